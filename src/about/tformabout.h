@@ -1,0 +1,17 @@
+// The About box: product, version, rights, the maker's link and the JPEG acknowledgement.
+#pragma once
+
+#include <QDialog>
+
+class Shell;
+
+class TFormAbout : public QDialog {
+    Q_OBJECT
+public:
+    TFormAbout(QWidget* owner, Shell& shell);
+    ~TFormAbout() override;
+
+private:
+    void Label4Click();
+    Shell& shell;
+};

@@ -1,0 +1,13 @@
+// The card's texts are Windows-1252; the rest of the program speaks UTF-8.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every byte maps to a character; the five bytes Windows-1252 leaves unassigned map to the
+// C1 control characters of the same value, as Windows itself does.
+std::string windows1252ToUtf8(std::string_view bytes);
+
+// nullopt when the text holds a character Windows-1252 lacks or is not valid UTF-8.
+std::optional<std::string> utf8ToWindows1252(std::string_view text);

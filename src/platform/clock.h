@@ -1,0 +1,20 @@
+// Time as the game sees it: a wrapping 32-bit millisecond tick, seconds since 1970, short sleeps.
+#pragma once
+
+#include <cstdint>
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds from a monotonic clock, cut to 32 bits; differences are taken modulo 2^32.
+    virtual uint32_t tickCount() = 0;
+    virtual int64_t secondsSince1970() = 0;
+    virtual void sleepMilliseconds(int ms) = 0;
+};
+
+class SystemClock : public Clock {
+public:
+    uint32_t tickCount() override;
+    int64_t secondsSince1970() override;
+    void sleepMilliseconds(int ms) override;
+};

@@ -1,0 +1,26 @@
+// The greeting window: who sent the card, to whom, the message, and how to play.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class Shell;
+
+class TFormProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormProgress(Shell& shell, QWidget* parent = nullptr);
+    ~TFormProgress() override;
+
+    // Shows caption on label as the desktop's labels do: a single '&' is not shown and
+    // underlines the next character, "&&" shows one '&'. The text is never read as markup.
+    static void SetCaption(QLabel* label, const QString& caption);
+
+    QLabel* LabelSender = nullptr;
+    QLabel* LabelRecipient = nullptr;
+    QLabel* LabelMessage = nullptr;
+
+private:
+    void Label6Click();
+    Shell& shell;
+};
