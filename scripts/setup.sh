@@ -13,7 +13,7 @@ packages=(
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils imagemagick
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils python3
 )
 
 missing=()
