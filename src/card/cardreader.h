@@ -1,13 +1,13 @@
 // Reads a card from the end of a file: the trailer, then the picture, then the tune.
 #pragma once
 
+#include "cardtrailer.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "cardtrailer.h"
 
 // A payload read: an I/O error is a failure; a payload that lies partly or wholly outside
 // the file is not, and yields just the bytes that exist (possibly none).
