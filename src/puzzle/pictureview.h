@@ -7,8 +7,8 @@
 struct PictureView {
     int32_t Width = 0;
     int32_t Height = 0;
-    uint8_t* Pixels = nullptr;   // first byte of row 0
-    std::ptrdiff_t Stride = 0;   // bytes from one row to the next
+    uint8_t* Pixels = nullptr; // first byte of row 0
+    std::ptrdiff_t Stride = 0; // bytes from one row to the next
 
     uint8_t* Row(int32_t y) const { return Pixels + static_cast<std::ptrdiff_t>(y) * Stride; }
 };

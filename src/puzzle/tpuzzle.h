@@ -1,13 +1,13 @@
 // The sliding-puzzle board: a fixed 20 x 20 grid of cells, Cols x Rows of them in use.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "pictureview.h"
 #include "trandom.h"
 #include "ttombol.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
 
 class TPuzzle {
 public:
@@ -48,7 +48,12 @@ public:
     int32_t Rows() const { return RowCount; }
 
 private:
-    std::vector<std::unique_ptr<TTombol>> Cells;  // 400, created once, never moved
+    // Slides the content of the neighbour (col, row) into the gap unless it is a stone.
+    bool MoveGapTo(int32_t col, int32_t row);
+    TRect CellRect(int32_t col, int32_t row, int32_t tileWidth, int32_t tileHeight) const;
+    void PlaceStone();
+
+    std::vector<std::unique_ptr<TTombol>> Cells; // 400, created once, never moved
     int32_t GapColumn = 0;
     int32_t GapRowIndex = 0;
     int32_t HomeGapColumn = 0;

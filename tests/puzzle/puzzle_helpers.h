@@ -1,0 +1,51 @@
+// Small helpers shared by the board tests: an owned 24-bit picture and a copy of the used cells.
+#pragma once
+
+#include "puzzle/tpuzzle.h"
+
+#include <cstdint>
+#include <vector>
+
+// A picture buffer of exactly Width x Height pixels, so the address sanitizer sees any stray access.
+struct TestPicture {
+    TestPicture(int32_t width, int32_t height, uint8_t fill = 128)
+        : Width(width), Height(height), Bytes(static_cast<std::size_t>(width) * height * 3, fill) {}
+
+    PictureView View() {
+        return PictureView{Width, Height, Bytes.empty() ? nullptr : Bytes.data(), std::ptrdiff_t{Width} * 3};
+    }
+    uint8_t* Pixel(int32_t x, int32_t y) { return Bytes.data() + (std::size_t{3} * (y * Width + x)); }
+
+    int32_t Width;
+    int32_t Height;
+    std::vector<uint8_t> Bytes;
+};
+
+// What a move may change and what must come back when it is undone.
+struct CellState {
+    int32_t Number;
+    TRect Source;
+    bool Visible;
+    bool operator==(const CellState&) const = default;
+};
+
+inline std::vector<CellState> UsedCells(const TPuzzle& puzzle) {
+    std::vector<CellState> cells;
+    for (int32_t r = 0; r < puzzle.Rows(); ++r)
+        for (int32_t c = 0; c < puzzle.Cols(); ++c) {
+            const TTombol& t = puzzle.Tile(c, r);
+            cells.push_back({t.Number, t.Source, t.Visible});
+        }
+    return cells;
+}
+
+// Numbers of the used block, row by row.
+inline std::vector<std::vector<int32_t>> Numbers(const TPuzzle& puzzle) {
+    std::vector<std::vector<int32_t>> rows;
+    for (int32_t r = 0; r < puzzle.Rows(); ++r) {
+        rows.emplace_back();
+        for (int32_t c = 0; c < puzzle.Cols(); ++c)
+            rows.back().push_back(puzzle.Tile(c, r).Number);
+    }
+    return rows;
+}
