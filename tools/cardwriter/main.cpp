@@ -1,0 +1,35 @@
+// tilvaro-card: makes a greeting card from the player, a picture, a tune and texts, or shows one.
+#include "cardbuilder.h"
+#include "cardshow.h"
+#include "cardwriteroptions.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const ParsedArguments parsed = parseCardWriterArguments(args);
+    if (!parsed.options) {
+        std::cerr << "tilvaro-card: " << parsed.error << '\n';
+        return 2;
+    }
+    const CardWriterOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << cardWriterHelp();
+        return 0;
+    }
+    if (!options.showPath.empty()) {
+        std::string error;
+        if (!showCard(options.showPath, std::cout, error)) {
+            std::cerr << "tilvaro-card: " << error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    if (const auto error = buildCard(options)) {
+        std::cerr << "tilvaro-card: " << *error << '\n';
+        return 1;
+    }
+    return 0;
+}
