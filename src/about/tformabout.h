@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class Shell;
 
 class TFormAbout : public QDialog {
@@ -11,7 +12,11 @@ public:
     TFormAbout(QWidget* owner, Shell& shell);
     ~TFormAbout() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Label4Click();
     Shell& shell;
+    QLabel* Label4 = nullptr;
 };

@@ -14,13 +14,18 @@ public:
 
     // Shows caption on label as the desktop's labels do: a single '&' is not shown and
     // underlines the next character, "&&" shows one '&'. The text is never read as markup.
+    // A line feed (or CR LF) starts a new line. The label is then sized to its text.
     static void SetCaption(QLabel* label, const QString& caption);
 
     QLabel* LabelSender = nullptr;
     QLabel* LabelRecipient = nullptr;
     QLabel* LabelMessage = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Label6Click();
     Shell& shell;
+    QLabel* Label6 = nullptr;
 };

@@ -1,0 +1,121 @@
+// The About box: product, version, rights notice, the maker's link and the JPEG acknowledgement.
+#include "about/tformabout.h"
+
+#include "buildsettings.h"
+#include "platform/shell.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace {
+
+// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high.
+QFont windowFont() {
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(11);
+    return font;
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QGroupBox* addGroupBox(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(geometry);
+    return box;
+}
+
+void centreOnScreen(QWidget* window) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + (area.height() - outer.height()) / 2);
+}
+
+} // namespace
+
+TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), shell(shell) {
+    setWindowTitle(QStringLiteral("About"));
+    setFont(windowFont());
+    setFixedSize(313, 188);
+    setSizeGripEnabled(false);
+
+    QGroupBox* GroupBox1 = addGroupBox(this, "GroupBox1", QRect(8, 0, 297, 89));
+    auto* Image1 = new QLabel(GroupBox1);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(40, 16, 33, 33);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QIcon(QStringLiteral(":/icons/tilvaro.png")).pixmap(QSize(32, 32)));
+
+    QLabel* Label1 =
+        addLabel(GroupBox1, "Label1", 104, 16, QStringLiteral("Tilvaro Lite - Brindlewood Edition"));
+    QFont bold = Label1->font();
+    bold.setBold(true);
+    Label1->setFont(bold);
+    Label1->adjustSize();
+    addLabel(GroupBox1, "Label2", 104, 32, QStringLiteral("Version 6.0"));
+    addLabel(GroupBox1, "Label3", 104, 48, QString::fromUtf8(RightsNotice));
+    Label4 = addLabel(GroupBox1, "Label4", 104, 64,
+                      QStringLiteral("Orvenda (") + QString::fromUtf8(MakerWebAddress) + QStringLiteral(")"));
+    QFont linkFont = Label4->font();
+    linkFont.setUnderline(true);
+    Label4->setFont(linkFont);
+    QPalette linkPalette = Label4->palette();
+    linkPalette.setColor(QPalette::WindowText, Qt::blue);
+    Label4->setPalette(linkPalette);
+    Label4->setCursor(Qt::PointingHandCursor);
+    Label4->adjustSize();
+    Label4->installEventFilter(this);
+
+    QGroupBox* GroupBox2 = addGroupBox(this, "GroupBox2", QRect(8, 96, 297, 49));
+    QLabel* Label5 =
+        addLabel(GroupBox2, "Label5", 8, 12,
+                 QStringLiteral("This software is based in part on the work of the Independent JPEG Group."));
+    Label5->setWordWrap(true);
+    Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label5->setGeometry(8, 12, 229, 26);
+
+    auto* BitBtn1 =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setGeometry(120, 152, 75, 25);
+    BitBtn1->setDefault(true);
+    BitBtn1->setFocus();
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+
+    centreOnScreen(this);
+}
+
+TFormAbout::~TFormAbout() = default;
+
+bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {
+            Label4Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormAbout::Label4Click() {
+    shell.openAddress(QString::fromUtf8(MakerWebAddress) + QStringLiteral("/index.html"));
+}

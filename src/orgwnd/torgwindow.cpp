@@ -1,0 +1,81 @@
+// The thumbnail window: paints the game's unbevelled picture stretched over its whole client area.
+#include "orgwnd/torgwindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+
+TOrgWindow::TOrgWindow(QWidget* owner, std::function<void()> onCloseBox)
+    : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), onCloseBox(std::move(onCloseBox)) {
+    setWindowTitle(QStringLiteral("Thumbnail"));
+    // Every paint covers the whole client area, so erasing first would only flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    // The frame's size is unknown before the window is shown, so the client takes the outer size.
+    resize(172, 151);
+}
+
+TOrgWindow::~TOrgWindow() = default;
+
+void TOrgWindow::SetPicture(const QImage* b) {
+    picture = b;
+    if (b) {
+        resize(b->width() / 2, b->height() / 2);
+        PlaceInWorkAreaCorner();
+    }
+    update();
+}
+
+void TOrgWindow::PlaceInWorkAreaCorner() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // frameGeometry() holds the frame only once the window manager has told its size; until
+    // then the frame counts as nothing.
+    const QSize outer = frameGeometry().size();
+    const int right = area.x() + area.width();
+    const int bottom = area.y() + area.height();
+    move(right - outer.width() - 1, bottom - outer.height() - 1);
+}
+
+void TOrgWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (picture && !picture->isNull()) {
+        // Rows and columns are dropped or repeated, never blended.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(rect(), *picture);
+    } else {
+        painter.fillRect(rect(), Qt::white);
+    }
+}
+
+void TOrgWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    update();
+}
+
+void TOrgWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    PlaceInWorkAreaCorner();
+}
+
+void TOrgWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    // The owner destroys this window in answer, so the call waits until the close handling has
+    // returned; it is dropped when the window is gone by then.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window = QPointer<TOrgWindow>(this)] {
+            if (!window || !window->onCloseBox)
+                return;
+            // A copy, because the call destroys the window and the function it holds.
+            const std::function<void()> callback = window->onCloseBox;
+            callback();
+        },
+        Qt::QueuedConnection);
+}
