@@ -72,7 +72,7 @@ TEST(Layout, ModeDecidesHomeGapAndStoneCount) {
     }
 }
 
-TEST(Layout, RandomModesReachEveryCornerCaseOverManySeeds) {
+TEST(Layout, ModeFourMayPutTheGapOnTheCorner) {
     // Mode 4 may put the gap anywhere, the bottom-right cell included; mode 2 never does.
     bool sawCorner = false;
     bool sawElsewhere = false;
