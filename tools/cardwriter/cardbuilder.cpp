@@ -41,7 +41,7 @@ std::optional<std::string> readInput(const std::string& what, const std::string&
     if (S_ISDIR(st.st_mode))
         return describe(what, path, EISDIR);
     if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= limit)
-        return "the " + what + " '" + path + "' is too large for a card";
+        return "the " + what + " '" + path + "' is too large for a card (all it carries stays below 2 GiB)";
     bytes.clear();
     uint8_t buffer[65536];
     for (;;) {
@@ -53,7 +53,8 @@ std::optional<std::string> readInput(const std::string& what, const std::string&
         if (n == 0)
             break;
         if (bytes.size() + static_cast<std::size_t>(n) >= limit)
-            return "the " + what + " '" + path + "' is too large for a card";
+            return "the " + what + " '" + path +
+                   "' is too large for a card (all it carries stays below 2 GiB)";
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return std::nullopt;
@@ -150,7 +151,8 @@ std::optional<std::string> buildCard(const CardWriterOptions& options) {
     }
     PictureKind kind = PictureKind::Unknown;
     if (!options.picturePath.empty()) {
-        if (auto error = readInput("picture", options.picturePath, room, picture))
+        // The tune already took its share, so an oversized pair is refused before the picture is read.
+        if (auto error = readInput("picture", options.picturePath, room - tune.size(), picture))
             return error;
         kind = pictureKindOf(picture);
         if (kind == PictureKind::Unknown)
