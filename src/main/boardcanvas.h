@@ -1,0 +1,24 @@
+// Draws cells into a 32-bit back buffer: straight row copies from the tile picture, and the
+// stone texture stretched nearest-neighbour.
+#pragma once
+
+#include "puzzle/tilecanvas.h"
+
+#include <QImage>
+
+class BoardCanvas : public TileCanvas {
+public:
+    // All three images are Format_RGB32; tiles and stone may be null (then nothing is drawn).
+    BoardCanvas(QImage& target, const QImage* tiles, const QImage* stone);
+
+    void CopyPicture(const TRect& source, const TRect& dest) override;
+    void StretchStone(const TRect& dest) override;
+
+private:
+    QImage& target;
+    const QImage* tiles;
+    const QImage* stone;
+};
+
+// Copies the rectangle rect of from into the same rectangle of to (both RGB32), clipped to both.
+void CopyImageRect(const QImage& from, QImage& to, const TRect& rect);

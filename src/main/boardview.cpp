@@ -1,0 +1,24 @@
+// The board area of the game window.
+#include "main/boardview.h"
+
+#include "main/formmain.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+BoardView::BoardView(TFormMain& form) : QWidget(&form), form(form) {
+    // Every pixel the board owns comes from BoardBitmap; nothing needs erasing first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void BoardView::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    form.FormPaint(painter);
+}
+
+void BoardView::mousePressEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    form.FormMouseDown(event->button(), event->modifiers(), p.x(), p.y());
+}

@@ -1,0 +1,169 @@
+// The game window: the card's start-up and shut-down, the picture, the board, play and music.
+#pragma once
+
+#include "puzzle/pictureview.h"
+#include "puzzle/tpuzzle.h"
+
+#include <QFont>
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class BoardView;
+class Clock;
+class Dialogs;
+class MediaPlayer;
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class Shell;
+class TFormProgress;
+class TOrgWindow;
+class WaveSounds;
+
+// Everything the game window needs from the desktop, so tests can answer for a person or a device.
+struct PlatformServices {
+    Dialogs& dialogs;
+    WaveSounds& sounds;
+    Shell& shell;
+    Clock& clock;
+    std::unique_ptr<MediaPlayer> mediaPlayer;
+    // The file whose end holds the card: the program itself, or a test card.
+    std::string cardPath;
+    // Runs once, after the first board has been painted (the tune player warms up there).
+    std::function<void()> afterFirstPaint;
+};
+
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormMain(PlatformServices services, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // The greeting window is created after the game window; the first showing fills and shows it.
+    void SetFormProgress(TFormProgress* form) { FormProgress = form; }
+
+    // Start-up and shut-down.
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void Exit1Click();
+    void AboutMenuClick();
+
+    // Picture preparation.
+    bool PreparePicture(const QString& path);
+    bool LoadPicture(const std::optional<QString>& path);
+    void ReleasePicture();
+    bool ReadPicture(const QString& path);
+    void FitWindowToPicture();
+    bool LayoutBoard();
+    void CreateBackBuffers();
+
+    // Board rendering and sliding.
+    void DrawBoard();
+    void FormPaint(QPainter& painter);
+    void FormResize();
+    void SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow);
+
+    // Play control, clock and status bar.
+    void ScrambleMenuClick();
+    void UnscrambleMenuClick();
+    void ShowthumbnailMenuClick();
+    void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y);
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void TimerTimer();
+    void UpdateStatusBar();
+    void PuzzleSolved();
+    void SetBoardMode(int32_t mode);
+    void PauseClock();
+    void ResumeClock();
+
+    // Music and sound.
+    void StartMusic();
+    void MediaPlayerNotify();
+    void MusiconMenuClick();
+    void SoundonMenuClick();
+
+    bool FirstShow = true;
+    bool Idle = true;
+    bool SoundOn = true;
+    bool MusicOn = true;
+    int32_t PictureWidth = 0;
+    int32_t PictureHeight = 0;
+    int32_t BoardMode = 3;
+    std::unique_ptr<TPuzzle> Puzzle;
+    uint32_t BackColor = 0x808080;
+    uint32_t TileColor1 = 0xC0C0C0;
+    uint32_t TileColor2 = 0x808080;
+    std::unique_ptr<QFont> NumberFont;
+    QColor NumberFontColor = Qt::black;
+    std::unique_ptr<QImage> PictureBitmap;    // Format_RGB888, bevelled by Layout
+    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB888, never bevelled
+    std::unique_ptr<QImage> BackgroundBitmap; // Format_RGB32
+    std::unique_ptr<QImage> BoardBitmap;      // Format_RGB32
+    std::optional<QString> LoadedPicture;
+    std::string TempDir;
+    std::string ClickFile;
+    QString PictureFile;
+    std::string MusicFile;
+    uint32_t StartTick = 0;
+    uint32_t StopTick = 0;
+    uint32_t LastSecond = 0;
+
+    // A 32-bit copy of PictureBitmap made after each Layout, so frames copy without conversion.
+    std::unique_ptr<QImage> TileBitmap;
+
+    BoardView* Board = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QTimer* Timer = nullptr;
+    std::unique_ptr<::MediaPlayer> MediaPlayer;
+    std::unique_ptr<TOrgWindow> OrgWindow;
+    TFormProgress* FormProgress = nullptr;
+
+    QMenu* Game1 = nullptr;
+    QMenu* Options1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* ScrambleMenu = nullptr;
+    QAction* UnscrambleMenu = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* ShowthumbnailMenu = nullptr;
+    QAction* MusiconMenu = nullptr;
+    QAction* SoundonMenu = nullptr;
+    QAction* AboutMenu = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateStatusBar();
+    QImage DrawNumericPicture();
+    void SetPlayMenusEnabled(bool enabled);
+    void CentreOnDesktop();
+    void ShowError(const QString& text, const QString& title);
+    void ShowExceptionText(const QString& text);
+    PictureView PictureViewOf() const;
+    const QImage* StoneTexture();
+    uint32_t Now();
+
+    Dialogs& dialogs;
+    WaveSounds& sounds;
+    Shell& shell;
+    Clock& clock;
+    std::string cardPath;
+    std::function<void()> afterFirstPaint;
+    std::unique_ptr<QImage> stoneTexture;
+};

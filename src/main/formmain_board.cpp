@@ -1,0 +1,154 @@
+// Composing the board in its back buffer, painting it, and the animated slide of a line of tiles.
+#include "main/boardcanvas.h"
+#include "main/boardview.h"
+#include "main/formmain.h"
+#include "main/slideplan.h"
+#include "platform/clock.h"
+#include "platform/systemcolors.h"
+#include "platform/wavesounds.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace {
+
+QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+
+} // namespace
+
+const QImage* TFormMain::StoneTexture() {
+    if (!stoneTexture) {
+        QImage stone(QStringLiteral(":/stone.bmp"), "BMP");
+        stoneTexture = std::make_unique<QImage>(stone.convertToFormat(QImage::Format_RGB32));
+    }
+    return stoneTexture.get();
+}
+
+void TFormMain::DrawBoard() {
+    if (!BoardBitmap || !BackgroundBitmap)
+        return;
+    BoardBitmap->fill(colorFromCardValue(BackColor));
+    CopyImageRect(*BoardBitmap, *BackgroundBitmap,
+                  {0, 0, BackgroundBitmap->width(), BackgroundBitmap->height()});
+    if (!PictureBitmap)
+        return;
+    const PictureView view = PictureViewOf();
+    BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+    for (int32_t row = 0; row < Puzzle->Rows(); ++row)
+        for (int32_t col = 0; col < Puzzle->Cols(); ++col)
+            Puzzle->Tile(col, row).Draw(canvas, &view);
+}
+
+void TFormMain::FormPaint(QPainter& painter) {
+    if (!BoardBitmap) {
+        painter.fillRect(Board->rect(), colorFromCardValue(BackColor));
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), *BoardBitmap);
+}
+
+void TFormMain::FormResize() {
+    if (isVisible() && Puzzle->Cols() != 0 && Puzzle->Rows() != 0)
+        update();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow) {
+    (void)col;
+    (void)row;
+    const int32_t gapCol = Puzzle->GapCol();
+    const int32_t gapRow = Puzzle->GapRow();
+    const SlidePlan plan = PlanSlide(gapCol, gapRow, Puzzle->Cols(), Puzzle->Rows(), cellCol, cellRow);
+    if (plan.Direction == SlideDirection::None)
+        return;
+    for (const CellPos& cell : plan.Cells)
+        if (Puzzle->Tile(cell.Col, cell.Row).Number == -1)
+            return;
+
+    // Without a picture there is nothing to animate; the moves still count.
+    int32_t tileSize = 0;
+    if (PictureBitmap)
+        tileSize = plan.Vertical() ? PictureBitmap->height() / Puzzle->Rows()
+                                   : PictureBitmap->width() / Puzzle->Cols();
+    const int32_t step = SlideStep(tileSize);
+    const TRect target = Puzzle->Tile(cellCol, cellRow).Dest;
+    const PictureView view = PictureViewOf();
+    const PictureView* picture = PictureBitmap ? &view : nullptr;
+
+    if (BoardBitmap && BackgroundBitmap) {
+        BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+        for (const int32_t s : FrameOffsets(tileSize)) {
+            int32_t lead = 0;
+            for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
+                TTombol& tile = Puzzle->Tile(plan.Cells[i].Col, plan.Cells[i].Row);
+                const TRect home = tile.Dest;
+                tile.Dest = ShiftToward(home, plan.Direction, s);
+                tile.Draw(canvas, picture);
+                if (i == 0)
+                    lead = LeadEdge(tile.Dest, plan.Direction);
+                tile.Dest = home;
+            }
+            Board->repaint(ToQRect(FrameRect(plan.Direction, target, lead, step)));
+            CopyImageRect(*BackgroundBitmap, *BoardBitmap, target);
+            clock.sleepMilliseconds(3);
+        }
+    }
+
+    bool moved = false;
+    for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
+        switch (plan.Direction) {
+        case SlideDirection::Up:
+            moved = Puzzle->MoveGapDown();
+            break;
+        case SlideDirection::Down:
+            moved = Puzzle->MoveGapUp();
+            break;
+        case SlideDirection::Left:
+            moved = Puzzle->MoveGapRight();
+            break;
+        case SlideDirection::Right:
+            moved = Puzzle->MoveGapLeft();
+            break;
+        case SlideDirection::None:
+            break;
+        }
+    }
+
+    if (BoardBitmap) {
+        BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+        for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow)) {
+            const TTombol& tile = Puzzle->Tile(cell.Col, cell.Row);
+            tile.Draw(canvas, picture);
+            Board->repaint(ToQRect(LineCellRect(plan.Direction, tile.Dest, step)));
+        }
+    }
+
+    if (!moved)
+        return;
+    Idle = Puzzle->IsSolved();
+    if (!Idle) {
+        if (SoundOn && !ClickFile.empty())
+            sounds.playFile(ClickFile);
+        return;
+    }
+    if (SoundOn) {
+        sounds.playEvent("SystemStart");
+        int32_t counter = 1;
+        for (int32_t r = 0; r < Puzzle->Rows(); ++r) {
+            for (int32_t c = 0; c < Puzzle->Cols(); ++c) {
+                TTombol& tile = Puzzle->Tile(c, r);
+                tile.Number = counter++;
+                tile.Visible = true;
+            }
+        }
+        DrawBoard();
+        Board->update();
+    }
+    PuzzleSolved();
+}

@@ -1,0 +1,203 @@
+// Turning the card's picture, or the numbered squares, into a laid-out board of the window's size.
+#include "main/boardview.h"
+#include "main/formmain.h"
+#include "main/numericpicture.h"
+#include "orgwnd/torgwindow.h"
+#include "platform/bmpreader.h"
+#include "platform/mediaplayer.h"
+#include "platform/picturedecoder.h"
+#include "platform/systemcolors.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+// Restores the normal cursor however preparation ends.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+QSize ScreenSize() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().size() : QSize(0, 0);
+}
+
+QRect WorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->availableGeometry() : QRect();
+}
+
+QImage JpegToImage(const std::string& path) {
+    std::optional<DecodedPicture> decoded = decodeJpegFile(path);
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+        return {};
+    const QImage view(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3,
+                      QImage::Format_RGB888);
+    return view.copy();
+}
+
+} // namespace
+
+bool TFormMain::PreparePicture(const QString& path) {
+    Timer->stop();
+    bool ok = false;
+    {
+        BusyCursor busy;
+        ok = LoadPicture(path);
+        CreateBackBuffers();
+        if (OrgWindow)
+            OrgWindow->SetPicture(ThumbnailBitmap.get());
+    }
+    Idle = true;
+    if (ok) {
+        if (MusicOn && MediaPlayer && MediaPlayer->Mode() != MediaMode::Playing)
+            StartMusic();
+        const QSize screen = ScreenSize();
+        if (PictureBitmap->width() + x() + 25 > screen.width() ||
+            PictureBitmap->height() + y() + 25 > screen.height())
+            CentreOnDesktop();
+    }
+    DrawBoard();
+    Board->update();
+    UpdateStatusBar();
+    return ok;
+}
+
+bool TFormMain::LoadPicture(const std::optional<QString>& path) {
+    if (path) {
+        // The path may be LoadedPicture itself, so it is copied before anything is released.
+        const QString wanted = *path;
+        ReleasePicture();
+        if (!ReadPicture(wanted))
+            return false;
+        FitWindowToPicture();
+        LoadedPicture = wanted;
+    }
+    const bool ok = LayoutBoard();
+    SetPlayMenusEnabled(PictureBitmap != nullptr);
+    return ok;
+}
+
+void TFormMain::ReleasePicture() {
+    // The thumbnail must never paint a bitmap that is about to be freed.
+    if (OrgWindow)
+        OrgWindow->SetPicture(nullptr);
+    PictureBitmap.reset();
+    ThumbnailBitmap.reset();
+    TileBitmap.reset();
+    Idle = true;
+}
+
+bool TFormMain::ReadPicture(const QString& path) {
+    QImage image;
+    if (path.compare(QStringLiteral("Numeric"), Qt::CaseInsensitive) == 0) {
+        image = DrawNumericPicture();
+    } else {
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        if (dot >= 0) {
+            if (path.mid(dot).compare(QStringLiteral(".BMP"), Qt::CaseInsensitive) == 0)
+                image = readBmpFile(path);
+            else
+                image = JpegToImage(path.toStdString());
+        }
+    }
+    if (!image.isNull())
+        image = image.convertToFormat(QImage::Format_RGB888);
+    // Tiles of no width or height could neither be bevelled nor played.
+    if (image.isNull() || image.width() < Puzzle->Cols() || image.height() < Puzzle->Rows()) {
+        ShowError(QStringLiteral("Unable to open %1.").arg(path), QStringLiteral("Tilvaro"));
+        PictureBitmap.reset();
+        ThumbnailBitmap.reset();
+        TileBitmap.reset();
+        LoadedPicture.reset();
+        SetPlayMenusEnabled(false);
+        UpdateStatusBar();
+        return false;
+    }
+    PictureBitmap = std::make_unique<QImage>(std::move(image));
+    ThumbnailBitmap = std::make_unique<QImage>(PictureBitmap->copy());
+    return true;
+}
+
+QImage TFormMain::DrawNumericPicture() {
+    const QSize screen = ScreenSize();
+    const int32_t cols = Puzzle->Cols();
+    const int32_t rows = Puzzle->Rows();
+    const NumericGeometry g = NumericPictureGeometry(screen.width(), screen.height(), cols, rows);
+    if (g.Cell <= 0)
+        return {};
+    QImage picture(g.Width, g.Height, QImage::Format_RGB888);
+    QFont font(NumberFont->family());
+    font.setBold(NumberFont->bold());
+    font.setItalic(NumberFont->italic());
+    // Pixels from points at 96 per inch, as the numbers were always laid out.
+    font.setPixelSize(std::max(1, FontPixelsForPoints(g.FontPoints)));
+    const QFontMetrics metrics(font);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(NumberFontColor);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    int32_t k = 1;
+    for (int32_t row = 0; row < rows; ++row) {
+        for (int32_t col = 0; col < cols; ++col) {
+            const QColor colour = colorFromCardValue((row + col) % 2 == 0 ? TileColor1 : TileColor2);
+            painter.fillRect(col * g.Cell, row * g.Cell, g.Cell, g.Cell, colour);
+            const QString text = QString::number(k++);
+            const int32_t width = metrics.horizontalAdvance(text);
+            const int32_t height = metrics.height();
+            const int32_t x = col * g.Cell + (g.Cell - width) / 2;
+            const int32_t y = row * g.Cell + (g.Cell - height) / 2;
+            painter.setBackground(colour);
+            painter.drawText(QRect(x, y, width, height), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+    }
+    painter.end();
+    return picture;
+}
+
+void TFormMain::FitWindowToPicture() {
+    PictureWidth = PictureBitmap->width();
+    PictureHeight = PictureBitmap->height();
+    Board->setFixedSize(PictureWidth, PictureHeight);
+    const int menuHeight = menuBar()->heightForWidth(PictureWidth) > 0
+                               ? menuBar()->heightForWidth(PictureWidth)
+                               : menuBar()->sizeHint().height();
+    setFixedSize(PictureWidth, menuHeight + PictureHeight + StatusBar->height());
+}
+
+bool TFormMain::LayoutBoard() {
+    if (!PictureBitmap)
+        return false;
+    Puzzle->Layout(PictureViewOf(), BoardMode);
+    TileBitmap = std::make_unique<QImage>(PictureBitmap->convertToFormat(QImage::Format_RGB32));
+    DrawBoard();
+    Board->update();
+    return true;
+}
+
+void TFormMain::CreateBackBuffers() {
+    const QSize size = PictureBitmap ? PictureBitmap->size() : WorkArea().size();
+    BackgroundBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    BoardBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+}
+
+PictureView TFormMain::PictureViewOf() const {
+    PictureView view;
+    if (PictureBitmap) {
+        view.Width = PictureBitmap->width();
+        view.Height = PictureBitmap->height();
+        view.Pixels = PictureBitmap->bits();
+        view.Stride = PictureBitmap->bytesPerLine();
+    }
+    return view;
+}

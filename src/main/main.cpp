@@ -1,0 +1,36 @@
+// The program: a game window for the card at the end of this very file, and its greeting.
+#include "main/formmain.h"
+#include "platform/canberrasounds.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/fluidmediaplayer.h"
+#include "platform/shell.h"
+#include "platform/tilvaroapplication.h"
+#include "progress/tformprogress.h"
+
+#include <QIcon>
+
+int main(int argc, char** argv) {
+    TilvaroApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
+
+    QtDialogs dialogs;
+    CanberraSounds sounds;
+    DesktopShell shell;
+    SystemClock clock;
+    auto player = std::make_unique<FluidMediaPlayer>();
+    FluidMediaPlayer* tunePlayer = player.get();
+
+    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
+                                        QCoreApplication::applicationFilePath().toStdString(),
+                                        [tunePlayer] { tunePlayer->Preload(); }});
+    TFormProgress FormProgress(shell);
+    // Only the game window's closing ends the program; the greeting goes with it.
+    FormProgress.setAttribute(Qt::WA_QuitOnClose, false);
+    FormProgress.hide();
+    FormMain.SetFormProgress(&FormProgress);
+    FormMain.show();
+    QApplication::exec();
+    return 0;
+}
