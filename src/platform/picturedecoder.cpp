@@ -2,6 +2,7 @@
 #include "platform/picturedecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <fcntl.h>
