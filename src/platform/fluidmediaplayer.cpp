@@ -1,0 +1,568 @@
+// The tune player on FluidSynth: a Standard MIDI File played through the desktop's sound server.
+#include "platform/fluidmediaplayer.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fluidsynth.h>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSampleRate = 44100;
+// A tune that ends sooner than this is not restarted sooner: the window loops the tune on every
+// end notification, and a tune of a few silent ticks must not turn that into a busy loop.
+constexpr auto kShortestPlay = std::chrono::milliseconds(500);
+// How often the end of a playing tune is looked for; FluidSynth has no end callback.
+constexpr auto kWatchPeriod = std::chrono::milliseconds(40);
+// No card carries a tune this large; a bigger file is damaged, not music.
+constexpr std::streamoff kLargestTune = 64 * 1024 * 1024;
+
+// FluidSynth writes its complaints to the console; the player reports failures itself, so the
+// last message is kept for the error text instead.
+thread_local std::string lastFluidMessage;
+
+void keepFluidMessage(int, const char* message, void*) {
+    lastFluidMessage = message ? message : "";
+}
+
+void quietenFluidSynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, keepFluidMessage, nullptr);
+    });
+}
+
+void configure(fluid_settings_t* settings, int sampleRate) {
+    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    // The player's clock must be the rendered samples, so rendering to a buffer runs the tune
+    // as fast as it can and a stopped sound device stops the tune with it.
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setint(settings, "player.reset-synth", 1);
+}
+
+std::string withReason(const std::string& text) {
+    return lastFluidMessage.empty() ? text : text + ": " + lastFluidMessage;
+}
+
+// Reads and checks a tune; throws MediaError with the reason when it cannot be played.
+std::vector<char> readTune(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (path.empty() || !in)
+        throw MediaError("Cannot open the tune \"" + path + "\"");
+    const std::streamoff size = in.tellg();
+    if (size < 0 || size > kLargestTune)
+        throw MediaError("The tune \"" + path + "\" is too large");
+    std::vector<char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        throw MediaError("Cannot read the tune \"" + path + "\"");
+    quietenFluidSynth();
+    if (!fluid_is_midifile(path.c_str()))
+        throw MediaError("\"" + path + "\" is not a MIDI file");
+    if (auto reason = FluidMediaPlayer::checkTune(bytes); !reason.empty())
+        throw MediaError("\"" + path + "\": " + reason);
+    return bytes;
+}
+
+uint32_t bigEndian(const unsigned char* p, int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// Walks one track's events inside [pos, end), counting the notes that sound.
+bool checkTrack(const unsigned char* p, size_t pos, size_t end, size_t& notes) {
+    auto readNumber = [&](uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (pos >= end)
+                return false;
+            const unsigned char byte = p[pos++];
+            value = (value << 7) | (byte & 0x7F);
+            if (!(byte & 0x80))
+                return true;
+        }
+        return false;
+    };
+    unsigned runningStatus = 0;
+    while (pos < end) {
+        uint32_t delta = 0;
+        if (!readNumber(delta) || pos >= end)
+            return false;
+        unsigned status = p[pos];
+        if (status & 0x80)
+            ++pos;
+        else if (runningStatus != 0)
+            status = runningStatus;
+        else
+            return false;
+
+        if (status == 0xFF) {
+            if (pos >= end)
+                return false;
+            const unsigned type = p[pos++];
+            uint32_t length = 0;
+            if (!readNumber(length) || length > end - pos)
+                return false;
+            pos += length;
+            if (type == 0x2F)
+                return true;
+        } else if (status == 0xF0 || status == 0xF7) {
+            uint32_t length = 0;
+            if (!readNumber(length) || length > end - pos)
+                return false;
+            pos += length;
+        } else if (status >= 0xF0) {
+            return false;
+        } else {
+            runningStatus = status;
+            const unsigned kind = status & 0xF0;
+            const size_t count = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+            if (end - pos < count)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (p[pos + i] & 0x80)
+                    return false;
+            if (kind == 0x90 && p[pos + 1] > 0)
+                ++notes;
+            pos += count;
+        }
+    }
+    return true;
+}
+
+// FluidSynth's player lingers for seconds after the last event to let notes fade; the tune itself
+// ends with its last tick, as a sequencer's would.
+bool tuneEnded(fluid_player_t* player) {
+    if (fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
+        return true;
+    const int total = fluid_player_get_total_ticks(player);
+    return total > 0 && fluid_player_get_current_tick(player) >= total;
+}
+
+struct FluidDeleter {
+    void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
+    void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
+    void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
+};
+
+} // namespace
+
+// Everything FluidSynth: built on a background thread, then shared by the window's thread, the
+// sound device's thread (rendering, which also advances the MIDI player) and the watcher that
+// reports the end of a play. One mutex guards it all, and rendering takes it too, so a MIDI player
+// is only ever made, rewound or deleted between two rendered blocks.
+class FluidMediaPlayer::Engine {
+public:
+    Engine(std::vector<std::string> drivers, std::string soundFont, std::function<void()> notify)
+        : drivers_(std::move(drivers)), soundFont_(std::move(soundFont)), notify_(std::move(notify)) {}
+
+    ~Engine() {
+        {
+            std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+        // The devices stop before anything they render from goes away.
+        if (driver_)
+            delete_fluid_audio_driver(driver_);
+        nullQuit_ = true;
+        if (nullDriver_.joinable())
+            nullDriver_.join();
+        if (player_)
+            delete_fluid_player(player_);
+        if (synth_)
+            delete_fluid_synth(synth_);
+        if (settings_)
+            delete_fluid_settings(settings_);
+    }
+
+    void open(std::vector<char> tune) {
+        std::lock_guard lock(mutex_);
+        if (soundFont_.empty())
+            throw MediaError("No soundfont found");
+        if (load_ == Load::Failed)
+            throw MediaError(loadError_);
+        closeLocked();
+        tune_ = std::move(tune);
+        open_ = true;
+        startLocked();
+    }
+
+    void play() {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            throw MediaError(kNoDeviceOpen);
+        if (playing_)
+            return;
+        playing_ = true;
+        // Before the synthesizer is ready the play waits; the worker starts it as soon as it can.
+        if (load_ == Load::Ready)
+            startPlayLocked();
+        wake_.notify_all();
+    }
+
+    void stop() {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            throw MediaError(kNoDeviceOpen);
+        stopLocked();
+    }
+
+    void close() {
+        std::lock_guard lock(mutex_);
+        closeLocked();
+    }
+
+    MediaMode mode() const {
+        std::lock_guard lock(mutex_);
+        if (!open_)
+            return MediaMode::NotReady;
+        return playing_ ? MediaMode::Playing : MediaMode::Stopped;
+    }
+
+    void preload() {
+        std::lock_guard lock(mutex_);
+        startLocked();
+    }
+
+    bool waitUntilLoaded() {
+        std::unique_lock lock(mutex_);
+        startLocked();
+        loaded_.wait(lock, [this] { return load_ == Load::Ready || load_ == Load::Failed; });
+        return load_ == Load::Ready;
+    }
+
+private:
+    enum class Load { NotStarted, Loading, Ready, Failed };
+
+    static int render(void* data, int length, int nfx, float* fx[], int nout, float* out[]) {
+        auto* self = static_cast<Engine*>(data);
+        std::lock_guard lock(self->mutex_);
+        if (nfx == 0) {
+            // No separate effect buffers from the device: reverb and chorus go into the dry mix.
+            float* mixed[4] = {out[0], out[1], out[0], out[1]};
+            return fluid_synth_process(self->synth_, length, 4, mixed, nout, out);
+        }
+        return fluid_synth_process(self->synth_, length, nfx, fx, nout, out);
+    }
+
+    void startLocked() {
+        if (load_ != Load::NotStarted)
+            return;
+        load_ = Load::Loading;
+        worker_ = std::thread([this] { run(); });
+    }
+
+    void startPlayLocked() {
+        if (!player_ || atEnd_) {
+            if (player_)
+                delete_fluid_player(player_);
+            player_ = new_fluid_player(synth_);
+            if (player_ && fluid_player_add_mem(player_, tune_.data(), tune_.size()) != FLUID_OK) {
+                delete_fluid_player(player_);
+                player_ = nullptr;
+            }
+            atEnd_ = false;
+        }
+        if (!player_ || fluid_player_play(player_) != FLUID_OK) {
+            playing_ = false;
+            notify_();
+            return;
+        }
+        sounding_ = true;
+        playStart_ = Clock::now();
+    }
+
+    void stopLocked() {
+        if (!playing_)
+            return;
+        if (sounding_) {
+            fluid_player_stop(player_);
+            fluid_synth_all_sounds_off(synth_, -1);
+        }
+        playing_ = false;
+        sounding_ = false;
+        notify_();
+    }
+
+    void closeLocked() {
+        if (!open_)
+            return;
+        stopLocked();
+        if (player_) {
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+        tune_.clear();
+        atEnd_ = false;
+        open_ = false;
+    }
+
+    void fail(std::string reason) {
+        std::lock_guard lock(mutex_);
+        load_ = Load::Failed;
+        loadError_ = std::move(reason);
+        // The device never opened: the play that waited for it fails, and the mode becomes
+        // "not ready" so nobody restarts the tune in a loop.
+        if (open_ && playing_) {
+            playing_ = false;
+            notify_();
+        }
+        open_ = false;
+        tune_.clear();
+        loaded_.notify_all();
+    }
+
+    bool openDevice() {
+        for (const auto& name : drivers_) {
+            if (name == kNullDriver) {
+                nullDriver_ = std::thread([this] { renderToNothing(); });
+                return true;
+            }
+            lastFluidMessage.clear();
+            fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+            driver_ = new_fluid_audio_driver2(settings_, &Engine::render, this);
+            if (driver_)
+                return true;
+        }
+        return false;
+    }
+
+    // A sound device that hears nothing: renders in real time so the tune runs as it would.
+    void renderToNothing() {
+        constexpr int kFrames = 512;
+        std::vector<float> left(kFrames), right(kFrames);
+        float* out[2] = {left.data(), right.data()};
+        const auto period = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(kFrames) / kSampleRate));
+        auto next = Clock::now();
+        while (!nullQuit_) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            render(this, kFrames, 0, nullptr, 2, out);
+            next += period;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
+    void run() {
+        quietenFluidSynth();
+        settings_ = new_fluid_settings();
+        if (!settings_)
+            return fail("Cannot create the synthesizer settings");
+        configure(settings_, kSampleRate);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_)
+            return fail(withReason("Cannot create the synthesizer"));
+        if (soundFont_.empty())
+            return fail("No soundfont found");
+        lastFluidMessage.clear();
+        if (fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED)
+            return fail(withReason("Cannot load the soundfont \"" + soundFont_ + "\""));
+        if (!openDevice())
+            return fail(withReason("No audio output"));
+
+        std::unique_lock lock(mutex_);
+        load_ = Load::Ready;
+        loaded_.notify_all();
+        if (open_ && playing_)
+            startPlayLocked();
+        watch(lock);
+    }
+
+    void watch(std::unique_lock<std::mutex>& lock) {
+        while (!quit_) {
+            if (!sounding_) {
+                wake_.wait(lock);
+                continue;
+            }
+            if (!tuneEnded(player_)) {
+                wake_.wait_for(lock, kWatchPeriod);
+                continue;
+            }
+            if (!atEnd_) {
+                fluid_player_stop(player_);
+                atEnd_ = true;
+            }
+            const auto due = playStart_ + kShortestPlay;
+            if (Clock::now() < due) {
+                wake_.wait_until(lock, due);
+                continue;
+            }
+            playing_ = false;
+            sounding_ = false;
+            notify_();
+        }
+    }
+
+    const std::vector<std::string> drivers_;
+    const std::string soundFont_;
+    const std::function<void()> notify_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable loaded_;
+    std::thread worker_;
+    bool quit_ = false;
+
+    Load load_ = Load::NotStarted;
+    std::string loadError_;
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    fluid_audio_driver_t* driver_ = nullptr;
+    std::thread nullDriver_;
+    std::atomic<bool> nullQuit_{false};
+
+    std::vector<char> tune_;
+    fluid_player_t* player_ = nullptr;
+    bool open_ = false;
+    // A play was asked for and has not ended; sounding_ once the MIDI player really runs.
+    bool playing_ = false;
+    bool sounding_ = false;
+    // The last play ran to the end, so the next one starts from the beginning.
+    bool atEnd_ = false;
+    Clock::time_point playStart_;
+};
+
+std::vector<std::string> FluidMediaPlayer::defaultDrivers() {
+    return {"pulseaudio", "alsa"};
+}
+
+FluidMediaPlayer::FluidMediaPlayer(std::vector<std::string> drivers, std::string soundFont)
+    : notifier_(std::make_unique<QObject>()),
+      engine_(std::make_unique<Engine>(std::move(drivers), std::move(soundFont), [this] { notifyLater(); })) {
+}
+
+// The engine goes first: its threads are joined before the notifier, and with it every queued
+// notification, is destroyed.
+FluidMediaPlayer::~FluidMediaPlayer() {
+    engine_.reset();
+}
+
+void FluidMediaPlayer::notifyLater() {
+    QMetaObject::invokeMethod(
+        notifier_.get(),
+        [this] {
+            if (auto handler = OnNotify)
+                handler();
+        },
+        Qt::QueuedConnection);
+}
+
+void FluidMediaPlayer::Open() {
+    auto tune = readTune(FileName);
+    engine_->open(std::move(tune));
+}
+
+void FluidMediaPlayer::Play() {
+    engine_->play();
+}
+void FluidMediaPlayer::Stop() {
+    engine_->stop();
+}
+void FluidMediaPlayer::Close() {
+    engine_->close();
+}
+MediaMode FluidMediaPlayer::Mode() const {
+    return engine_->mode();
+}
+void FluidMediaPlayer::Preload() {
+    engine_->preload();
+}
+bool FluidMediaPlayer::waitUntilLoaded() {
+    return engine_->waitUntilLoaded();
+}
+
+std::string FluidMediaPlayer::checkTune(const std::vector<char>& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size < 14 || std::memcmp(p, "MThd", 4) != 0)
+        return "not a Standard MIDI File";
+    const uint32_t headerLength = bigEndian(p + 4, 4);
+    const uint32_t format = bigEndian(p + 8, 2);
+    const uint32_t tracks = bigEndian(p + 10, 2);
+    const uint32_t division = bigEndian(p + 12, 2);
+    if (headerLength < 6 || headerLength > size - 8 || format > 2 || tracks == 0 || division == 0)
+        return "the tune's header is damaged";
+
+    size_t pos = 8 + headerLength;
+    uint32_t found = 0;
+    size_t notes = 0;
+    while (found < tracks) {
+        if (size - pos < 8)
+            return "the tune is cut short";
+        const uint32_t length = bigEndian(p + pos + 4, 4);
+        if (length > size - pos - 8)
+            return "the tune is cut short";
+        const size_t start = pos + 8;
+        // Chunks of other kinds are skipped, as MIDI readers must.
+        if (std::memcmp(p + pos, "MTrk", 4) == 0) {
+            ++found;
+            if (!checkTrack(p, start, start + length, notes))
+                return "a track of the tune is damaged";
+        }
+        pos = start + length;
+    }
+    if (notes == 0)
+        return "the tune has no notes";
+    return {};
+}
+
+RenderedTune FluidMediaPlayer::renderToBuffer(const std::string& path, const std::string& soundFont,
+                                              int sampleRate, double maxSeconds) {
+    RenderedTune result;
+    result.sampleRate = sampleRate;
+    std::vector<char> tune;
+    try {
+        tune = readTune(path);
+    } catch (const MediaError& e) {
+        result.error = e.what();
+        return result;
+    }
+    quietenFluidSynth();
+    std::unique_ptr<fluid_settings_t, FluidDeleter> settings(new_fluid_settings());
+    if (!settings) {
+        result.error = "Cannot create the synthesizer settings";
+        return result;
+    }
+    configure(settings.get(), sampleRate);
+    std::unique_ptr<fluid_synth_t, FluidDeleter> synth(new_fluid_synth(settings.get()));
+    if (!synth) {
+        result.error = withReason("Cannot create the synthesizer");
+        return result;
+    }
+    if (soundFont.empty() || fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+        result.error = withReason("Cannot load the soundfont \"" + soundFont + "\"");
+        return result;
+    }
+    std::unique_ptr<fluid_player_t, FluidDeleter> player(new_fluid_player(synth.get()));
+    if (!player || fluid_player_add_mem(player.get(), tune.data(), tune.size()) != FLUID_OK ||
+        fluid_player_play(player.get()) != FLUID_OK) {
+        result.error = withReason("Cannot play the tune");
+        return result;
+    }
+    constexpr int kFrames = 512;
+    const double limit = std::max(0.0, maxSeconds) * sampleRate;
+    size_t frames = 0;
+    while (!tuneEnded(player.get()) && frames < limit) {
+        result.samples.resize((frames + kFrames) * 2);
+        int16_t* block = result.samples.data() + frames * 2;
+        fluid_synth_write_s16(synth.get(), kFrames, block, 0, 2, block, 1, 2);
+        frames += kFrames;
+    }
+    return result;
+}
