@@ -28,10 +28,11 @@ void ExpectSolvedArrangement(const TPuzzle& puzzle, int32_t tileWidth, int32_t t
         for (int32_t c = 0; c < puzzle.Cols(); ++c) {
             const TTombol& t = puzzle.Tile(c, r);
             const bool gap = c == puzzle.HomeGapCol() && r == puzzle.HomeGapRow();
-            if (gap)
+            if (gap) {
                 EXPECT_EQ(t.Number, 0);
-            else if (t.Number != -1)
+            } else if (t.Number != -1) {
                 EXPECT_EQ(t.Number, r * puzzle.Cols() + c + 1);
+            }
             EXPECT_EQ(t.Visible, !gap);
             EXPECT_EQ(t.Col, c);
             EXPECT_EQ(t.Row, r);
@@ -60,10 +61,12 @@ TEST(Layout, ModeDecidesHomeGapAndStoneCount) {
                 const size_t expectedStones = mode == 2 ? c.StonesMode2 : mode == 3 ? c.StonesMode3 : 0;
                 ASSERT_EQ(Stones(puzzle).size(), expectedStones);
                 const bool corner = puzzle.HomeGapCol() == c.Cols - 1 && puzzle.HomeGapRow() == c.Rows - 1;
-                if (mode <= 1)
+                if (mode <= 1) {
                     ASSERT_TRUE(corner);
-                if (mode == 2)
+                }
+                if (mode == 2) {
                     ASSERT_FALSE(corner);
+                }
                 ExpectSolvedArrangement(puzzle, 4, 3);
                 if (HasFailure())
                     return;
