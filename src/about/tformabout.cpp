@@ -15,9 +15,12 @@
 
 namespace {
 
-// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high.
+// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high with 13-pixel
+// lines. An Arial-metric sans at that pixel size keeps the texts inside their boxes; the
+// application's own sans stands in when it is missing.
 QFont windowFont() {
     QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), font.family()});
     font.setPixelSize(11);
     return font;
 }
@@ -99,11 +102,18 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     BitBtn1->setDefault(true);
     BitBtn1->setFocus();
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-
-    centreOnScreen(this);
 }
 
 TFormAbout::~TFormAbout() = default;
+
+// Centred once the window exists, so that a frame the platform already knows is counted.
+void TFormAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!centred) {
+        centred = true;
+        centreOnScreen(this);
+    }
+}
 
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {

@@ -14,9 +14,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Label4Click();
     Shell& shell;
+    bool centred = false;
     QLabel* Label4 = nullptr;
 };

@@ -15,10 +15,12 @@
 
 namespace {
 
-// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high with
-// 13-pixel lines; the application's sans font at that pixel size keeps them.
+// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high with 13-pixel
+// lines. An Arial-metric sans at that pixel size keeps the texts inside their boxes; the
+// application's own sans stands in when it is missing.
 QFont windowFont() {
     QFont font = QGuiApplication::font();
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), font.family()});
     font.setPixelSize(11);
     return font;
 }
@@ -128,11 +130,18 @@ TFormProgress::TFormProgress(Shell& shell, QWidget* parent)
     ButtonClose->setDefault(true);
     ButtonClose->setFocus();
     connect(ButtonClose, &QPushButton::clicked, this, &QWidget::hide);
-
-    centreOnScreen(this);
 }
 
 TFormProgress::~TFormProgress() = default;
+
+// Centred once the window exists, so that a frame the platform already knows is counted.
+void TFormProgress::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!centred) {
+        centred = true;
+        centreOnScreen(this);
+    }
+}
 
 bool TFormProgress::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label6 && isSingleLeftClick(event, Label6)) {

@@ -23,9 +23,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void Label6Click();
     Shell& shell;
+    bool centred = false;
     QLabel* Label6 = nullptr;
 };
