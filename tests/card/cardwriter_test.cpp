@@ -90,9 +90,14 @@ protected:
 };
 
 TEST_F(CardWriterTest, CardReadsBackFieldForField) {
+    // 127 characters fill the slot in Windows-1252, though they take 251 bytes in UTF-8.
+    std::string longRecipient;
+    for (int i = 0; i < 122; ++i)
+        longRecipient += "\u00E9";
+    longRecipient += "Ann \u20AC";
     const WriterRun r = writer({"--player",     dir.path("player"),
                                 "--from",       "Zo\u00EB",
-                                "--to",         "Ann \u20AC",
+                                "--to",         longRecipient,
                                 "--message",    "Dear Ann,\\nhappy days\nbye \\\\n",
                                 "--picture",    dir.path("bitmap.jpg"),
                                 "--tune",       dir.path("tune.mid"),
@@ -116,7 +121,7 @@ TEST_F(CardWriterTest, CardReadsBackFieldForField) {
     const auto t = reader.readTrailer();
     ASSERT_TRUE(t);
     EXPECT_EQ(t->Sender, "Zo\xEB");
-    EXPECT_EQ(t->Recipient, "Ann \x80");
+    EXPECT_EQ(t->Recipient, std::string(122, '\xE9') + "Ann \x80");
     EXPECT_EQ(t->Message, "Dear Ann,\nhappy days\nbye \\n");
     EXPECT_EQ(t->PictureSize, bmp.size());
     EXPECT_EQ(t->MusicSize, tune.size());
