@@ -41,7 +41,8 @@ std::optional<std::string> readInput(const std::string& what, const std::string&
     if (S_ISDIR(st.st_mode))
         return describe(what, path, EISDIR);
     if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) >= limit)
-        return "the " + what + " '" + path + "' is too large for a card (all it carries stays below 2 GiB)";
+        return "the " + what + " '" + path +
+               "' is too large: a card's tune and picture together stay below 2 GiB";
     bytes.clear();
     uint8_t buffer[65536];
     for (;;) {
@@ -54,7 +55,7 @@ std::optional<std::string> readInput(const std::string& what, const std::string&
             break;
         if (bytes.size() + static_cast<std::size_t>(n) >= limit)
             return "the " + what + " '" + path +
-                   "' is too large for a card (all it carries stays below 2 GiB)";
+                   "' is too large: a card's tune and picture together stay below 2 GiB";
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return std::nullopt;
