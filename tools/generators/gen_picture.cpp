@@ -28,6 +28,26 @@ Color mix(Color a, Color b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+// Smooth value noise in about [-1, 1], with features about cell pixels across.
+double patchNoise(double x, double y, double cell) {
+    auto lattice = [](long ix, long iy) {
+        uint64_t h = static_cast<uint64_t>(ix) * 0x9E3779B97F4A7C15ull ^
+                     static_cast<uint64_t>(iy) * 0xC2B2AE3D27D4EB4Full;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return static_cast<double>(h & 0xFFFF) / 32767.5 - 1.0;
+    };
+    double fx = x / cell, fy = y / cell;
+    long ix = static_cast<long>(std::floor(fx)), iy = static_cast<long>(std::floor(fy));
+    double tx = fx - ix, ty = fy - iy;
+    tx = tx * tx * (3 - 2 * tx);
+    ty = ty * ty * (3 - 2 * ty);
+    double top = lattice(ix, iy) + (lattice(ix + 1, iy) - lattice(ix, iy)) * tx;
+    double bottom = lattice(ix, iy + 1) + (lattice(ix + 1, iy + 1) - lattice(ix, iy + 1)) * tx;
+    return top + (bottom - top) * ty;
+}
+
 double clamp01(double v) {
     return v < 0.0 ? 0.0 : v > 1.0 ? 1.0 : v;
 }
@@ -94,13 +114,19 @@ public:
                });
     }
 
-    // Fills everything below a ridge line, shading from the ridge's colour to the foot's colour.
-    template <typename Ridge> void landBelow(Ridge ridge, Color atRidge, Color atFoot) {
+    // Fills everything below a ridge line, shading from the ridge's colour to the foot's colour,
+    // mottled in patches about patch pixels wide so that no two stretches of ground look the same.
+    template <typename Ridge> void landBelow(Ridge ridge, Color atRidge, Color atFoot, double patch) {
         for (int x = 0; x < width_; ++x) {
             double edge = ridge(x + 0.5);
             for (int y = std::max(0, static_cast<int>(std::floor(edge))); y < height_; ++y) {
                 double depth = (y + 0.5 - edge) / std::max(height_ - edge, 1.0);
-                blend(x, y, mix(atRidge, atFoot, clamp01(depth)), clamp01(y + 1.0 - edge));
+                double mottle =
+                    patchNoise(x + 0.5, y + 0.5, patch) + 0.5 * patchNoise(x + 0.5, y + 0.5, patch / 3);
+                Color ground = mix(atRidge, atFoot, clamp01(depth + 0.3 * mottle));
+                double light = 1.0 + 0.07 * mottle;
+                ground = {ground.r * light, ground.g * light, ground.b * light};
+                blend(x, y, ground, clamp01(y + 1.0 - edge));
             }
         }
     }
@@ -136,6 +162,7 @@ void paintSky(Canvas& c, double sunX, double sunY, double scale) {
         for (int x = 0; x < c.width(); ++x) {
             double dx = (x + 0.5 - sunX) / (0.3 * scale);
             c.blend(x, y, row, 1.0);
+            c.blend(x, y, {60, 40, 110}, 0.22 * (1.0 - (x + 0.5) / c.width())); // dusk deepens to the east
             c.blend(x, y, glow, 0.7 / (1.0 + dx * dx + dy * dy));
         }
     }
@@ -199,31 +226,62 @@ Canvas paintPicture(int width, int height) {
     double w = width, h = height, s = std::min(w, h);
     double sunX = 0.7 * w, sunY = 0.5 * h;
     paintSky(c, sunX, sunY, s);
-    c.circle(sunX, sunY, 0.09 * s, {255, 240, 170});
+    FixedRandom random(0x5EED1E5ull);
+    for (int i = 0; i < 90; ++i) {
+        double x = random.unit() * w, y = random.unit() * random.unit() * 0.45 * h;
+        c.circle(x, y, s * random.between(0.002, 0.005), {255, 250, 230}, 0.9 * (1.0 - y / (0.45 * h)));
+    }
 
+    // A sunset sun: warm gradient from the top down, with the sky showing through bands in its lower half.
+    double sunR = 0.09 * s;
+    c.forBox(sunX - sunR, sunY - sunR, sunX + sunR, sunY + sunR, [&](int x, int y, double px, double py) {
+        double dx = px - sunX, dy = py - sunY;
+        double t = (dy / sunR + 1.0) / 2.0; // 0 at the top, 1 at the bottom
+        double shade = clamp01(t + 0.25 * dx / sunR);
+        double band = std::fmod(t * 9.0, 1.0);
+        if (t > 0.55 && band < 0.1 + 0.4 * (t - 0.55))
+            return;
+        c.blend(x, y, mix({255, 246, 190}, {255, 150, 90}, shade),
+                coverage(std::sqrt(dx * dx + dy * dy) - sunR));
+    });
+
+    // Thin streaks of lit cloud and a few birds keep the evening sky from being one smooth gradient.
+    for (int i = 0; i < 14; ++i) {
+        double x = random.unit() * w, y = random.between(0.26, 0.56) * h;
+        c.ellipse(x, y, random.between(0.06, 0.16) * w, random.between(0.004, 0.01) * h, {255, 196, 176},
+                  0.45);
+    }
+    for (int i = 0; i < 6; ++i) {
+        double x = random.between(0.45, 0.95) * w, y = random.between(0.3, 0.5) * h,
+               span = s * random.between(0.012, 0.02);
+        c.line(x - span, y - 0.5 * span, x, y, 0.15 * span, {60, 44, 70});
+        c.line(x, y, x + span, y - 0.6 * span, 0.15 * span, {60, 44, 70});
+    }
     paintCloud(c, 0.16 * w, 0.14 * h, 0.06 * s);
     paintCloud(c, 0.52 * w, 0.08 * h, 0.045 * s);
     paintCloud(c, 0.86 * w, 0.22 * h, 0.05 * s);
     paintCloud(c, 0.36 * w, 0.34 * h, 0.035 * s);
 
-    c.landBelow(
-        [&](double x) {
-            double u = x / w;
-            return h * (0.58 + 0.05 * std::sin(2 * Pi * (1.3 * u + 0.1)) +
-                        0.025 * std::sin(2 * Pi * (3.7 * u + 0.6)));
-        },
-        {118, 96, 156}, {84, 74, 128});
+    auto farRidge = [&](double x) {
+        double u = x / w;
+        return h * (0.58 + 0.05 * std::sin(2 * Pi * (1.3 * u + 0.1)) +
+                    0.025 * std::sin(2 * Pi * (3.7 * u + 0.6)));
+    };
+    c.landBelow(farRidge, {118, 96, 156}, {84, 74, 128}, 0.08 * s);
+    for (int i = 0; i < 40; ++i) {
+        double x = random.unit() * w, r = s * random.between(0.006, 0.011);
+        c.ellipse(x, farRidge(x) + random.between(0.2, 2.5) * r, r, 1.6 * r, {78, 66, 118});
+    }
     auto midRidge = [&](double x) {
         double u = x / w;
         return h * (0.69 + 0.06 * std::sin(2 * Pi * (0.9 * u + 0.35)) + 0.02 * std::sin(2 * Pi * 2.9 * u));
     };
-    c.landBelow(midRidge, {110, 172, 80}, {58, 124, 52});
+    c.landBelow(midRidge, {110, 172, 80}, {58, 124, 52}, 0.07 * s);
     paintTree(c, 0.22 * w, midRidge(0.22 * w) + 0.01 * h, 0.055 * s);
     paintTree(c, 0.3 * w, midRidge(0.3 * w) + 0.01 * h, 0.04 * s);
     paintHouse(c, 0.76 * w, midRidge(0.8 * w) + 0.03 * h, 0.06 * s);
 
-    FixedRandom random(0x5EED1E5ull);
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < 40; ++i) {
         double x = random.between(0.02, 0.98) * w;
         double y = midRidge(x) + random.between(0.02, 0.12) * h;
         double r = s * random.between(0.012, 0.022);
@@ -232,7 +290,7 @@ Canvas paintPicture(int width, int height) {
     }
 
     auto nearRidge = [&](double x) { return h * (0.83 + 0.03 * std::sin(2 * Pi * (1.7 * x / w + 0.2))); };
-    c.landBelow(nearRidge, {70, 150, 62}, {36, 104, 42});
+    c.landBelow(nearRidge, {70, 150, 62}, {36, 104, 42}, 0.06 * s);
 
     const Color flowerColors[] = {
         {230, 40, 60}, {250, 130, 180}, {255, 255, 250}, {160, 80, 210}, {250, 120, 30}};
