@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""Whole-program timings under a private Xvfb and openbox: start-up to the first painted board, peak memory
+and slide times of real cards, next to a bare Qt window, a bare libjpeg decode and two peer puzzle programs.
+
+Builds nothing: give it a Release build made with
+  cmake --preset release && cmake --build --preset release
+Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers]
+"""
+import argparse
+import math
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from desktop import Desktop, wait_for  # noqa: E402
+
+PICTURES = [(640, 480), (1920, 1080), (4000, 3000)]
+PEERS = [("sgt-puzzles fifteen", "/usr/games/fifteen", "sgt-puzzles"),
+         ("gnome-taquin", "/usr/games/gnome-taquin", "gnome-taquin")]
+STATUS_BAR = 19
+
+
+def hwm_mib(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def end(p):
+    if p.poll() is None:
+        os.kill(p.pid, signal.SIGKILL)
+    p.wait()
+
+
+def visible_part(shot, left, top, width, height):
+    """The part of a window that lies on the screen."""
+    x0, y0 = max(left, 0), max(top, 0)
+    x1, y1 = min(left + width, shot.width), min(top + height, shot.height)
+    return shot.crop(x0, y0, x1 - x0, y1 - y0)
+
+
+def painted(d, wid):
+    """True once the middle band of the window (between a quarter and three quarters of its height, where
+    the board or the painted area lies) holds more than one colour."""
+    left, top, width, height = d.geometry(wid)
+    band = visible_part(d.screenshot(), left, top + height // 4, width, height // 2)
+    first = band.data[:3]
+    return band.width > 0 and band.data != first * (len(band.data) // 3)
+
+
+def start_up(d, argv, title=None, env=None, settle=1.0):
+    """Seconds from the process start to its first visible window and to its first painted content, and
+    the peak memory in MiB a moment after."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(argv, env=env or d.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+    try:
+        wid = wait_for("a window", lambda: (d.windows(title or ".*", p.pid) or [None])[0], timeout=60,
+                       interval=0.002)
+        mapped = time.perf_counter() - t0
+        wait_for("painted content", lambda: painted(d, wid), timeout=60, interval=0)
+        first_paint = time.perf_counter() - t0
+        time.sleep(settle)
+        return mapped, first_paint, hwm_mib(p.pid)
+    finally:
+        end(p)
+
+
+def bare_decode(bin_dir, picture):
+    t0 = time.perf_counter()
+    out = subprocess.run([os.path.join(bin_dir, "startup_bare_decode"), picture], capture_output=True, text=True,
+                         check=True).stdout.split()
+    return time.perf_counter() - t0, int(out[3]) / 1024
+
+
+def median_of(repeat, measure):
+    runs = [measure() for _ in range(repeat)]
+    return tuple(statistics.median(r[i] for r in runs) for i in range(len(runs[0])))
+
+
+def slide_times(d, card, tmp, picture_size, repeat):
+    """Milliseconds per slide of one tile and of a line of 19 tiles on a 20 x 20 board, measured as the
+    wall time of a queue of slides divided by their number."""
+    width, height = picture_size
+    env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)
+    p = subprocess.Popen([card], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+    try:
+        game = d.window("^Tilvaro Lite$", p.pid)
+        greeting = d.window(r"^Zentrafo Lite - Rendering Puzzle\.\.\.$", p.pid)
+        d.keys(greeting, "Return")
+        d.wait_gone(r"^Zentrafo Lite - Rendering Puzzle\.\.\.$", p.pid)
+        left, top, _, client_h = d.geometry(game)
+        bx, by = left, top + client_h - STATUS_BAR - height
+        tw, th = width // 20, height // 20
+        back = bytes([255, 0, 255])
+
+        def gap_cells():
+            shot = d.screenshot()
+            return [(c, r) for r in range(20) for c in range(20)
+                    if shot.crop(bx + c * tw, by + r * th, tw, th).data == back * (tw * th)]
+
+        d.keys(game, "F2")
+        gap = wait_for("one gap after the scramble", lambda: (lambda g: g[0] if len(g) == 1 else None)(gap_cells()))
+        row = gap[1]
+        cy = by + row * th + th // 2
+        cx = [bx + c * tw + tw // 2 for c in range(20)]
+        if gap[0] != 0:
+            d.click(cx[0], cy)
+            wait_for("the gap at the row's left end", lambda: gap_cells() == [(0, row)])
+
+        def run(argv, end_gap, count):
+            t0 = time.perf_counter()
+            d.x(*argv, check_rc=True)
+            wait_for("the queued slides", lambda: gap_cells() == [end_gap], timeout=120, interval=0)
+            return (time.perf_counter() - t0) * 1000 / count
+
+        singles, lines = [], []
+        for _ in range(repeat):
+            n = 21
+            singles.append(run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * (n // 2) + ["Left"],
+                               (1, row), n))
+            d.keys(game, "Right")
+            wait_for("the gap back at the left end", lambda: gap_cells() == [(0, row)])
+            clicks = []
+            for i in range(11):
+                clicks += ["mousemove", str(cx[19] if i % 2 == 0 else cx[0]), str(cy), "click", "1"]
+            lines.append(run(["xdotool"] + clicks, (19, row), 11))
+            d.click(cx[0], cy)
+            wait_for("the gap back at the left end", lambda: gap_cells() == [(0, row)])
+        step = tw // 15
+        frames = math.ceil(tw / step)
+        return statistics.median(singles), statistics.median(lines), frames * 3
+    finally:
+        end(p)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build/release")
+    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--no-peers", action="store_true")
+    args = parser.parse_args()
+    bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
+    for program in ("tilvaro", "tilvaro-card", "tilvaro-gen-picture", "tilvaro-gen-tune", "startup_bare_window",
+                    "startup_bare_decode"):
+        if not os.access(os.path.join(bin_dir, program), os.X_OK):
+            sys.exit(f"{bin_dir}/{program} is missing; build with: cmake --preset release && "
+                     f"cmake --build --preset release")
+    peers = [] if args.no_peers else PEERS
+    missing = [pkg for _, path, pkg in peers if not os.path.exists(path)]
+    if missing:
+        subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    rows = []
+    with Desktop(bin_dir) as d:
+        tmp = tempfile.mkdtemp(dir=d.work)
+        card_env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)
+        tune = d.path("tune.mid")
+        d.tool("tilvaro-gen-tune", tune)
+        bare_w, bare_p, bare_mem = median_of(args.repeat, lambda: start_up(
+            d, [os.path.join(bin_dir, "startup_bare_window"), "640", "480"]))
+        rows.append(("bare Qt window 640 x 480", bare_w, bare_p, bare_mem, "", ""))
+        for width, height in PICTURES:
+            picture = d.path(f"p{width}.jpg")
+            d.tool("tilvaro-gen-picture", width, height, picture)
+            decode_s, decode_mem = median_of(args.repeat, lambda: bare_decode(bin_dir, picture))
+            rows.append((f"bare libjpeg decode {width} x {height}", decode_s, decode_s, decode_mem, "", ""))
+            card = d.make_card(f"card{width}", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
+                               "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
+            time_target = 1.3 * (bare_p + decode_s)
+            mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
+            rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
+                         f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}",
+                         f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
+        numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
+        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+        rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
+                     f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}",
+                     f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
+        for name, path, _ in peers:
+            env = d.env(NO_AT_BRIDGE="1")
+            argv = ["dbus-run-session", "--", path] if shutil.which("dbus-run-session") else [path]
+            try:
+                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, argv, None, env))
+                rows.append((name, mapped, first, mem, "", ""))
+            except Exception as e:  # a peer that will not start here is reported, not fatal
+                rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
+
+        slide_picture = d.path("p640.jpg")
+        slide_card = d.make_card("slides", "--picture", slide_picture, "--cols", 20, "--rows", 20, "--mode", 1,
+                                 "--back-color", "#ff00ff")
+        single, line, floor = slide_times(d, slide_card, tempfile.mkdtemp(dir=d.work), (640, 480), args.repeat)
+
+    print(f"Start-up and memory (median of {args.repeat}; times from process start):\n")
+    print("| Program | Window mapped (ms) | First painted (ms) | Peak memory VmHWM (MiB) | Start-up target (ms) "
+          "| Memory target (MiB) |")
+    print("| --- | ---: | ---: | ---: | --- | --- |")
+    for name, mapped, first, mem, t_target, m_target in rows:
+        print(f"| {name} | {mapped * 1000:.0f} | {first * 1000:.0f} | {mem:.1f} | {t_target} | {m_target} |")
+    print(f"\nSlides on 20 x 20 of a 640 x 480 picture (tile 32 x 24, median of {args.repeat} batches):\n")
+    print("| Slide | ms per slide | Sleep floor (ms) | Target 1.2 x floor |")
+    print("| --- | ---: | ---: | --- |")
+    for name, value in (("one tile (arrow keys)", single), ("a line of 19 tiles (clicks)", line)):
+        print(f"| {name} | {value:.1f} | {floor} | {1.2 * floor:.1f} {'met' if value <= 1.2 * floor else 'NOT met'} |")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
