@@ -1,0 +1,129 @@
+// The window's pure logic: clock texts, the congratulation, the numbered squares' size, the slide plan.
+#include "main/elapsedtime.h"
+#include "main/numericpicture.h"
+#include "main/slideplan.h"
+
+#include <gtest/gtest.h>
+
+TEST(ElapsedTime, FormatsHoursMinutesSecondsWithPaddingAndSigns) {
+    struct Case {
+        int32_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {{0, "00:00:00"},    {5, "00:00:05"},     {59, "00:00:59"},      {3599, "00:59:59"},
+                          {3600, "01:00:00"}, {3661, "01:01:01"},  {360000, "100:00:00"}, {-80, "00:-01:-20"},
+                          {-5, "00:00:-05"},  {-3600, "-01:00:00"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatElapsedTime(c.seconds), c.text) << c.seconds;
+}
+
+TEST(ElapsedTime, CongratulationLeavesOutZeroPartsAndKeepsTheUnitSpaces) {
+    const std::string opening = "Congratulations. You have solved the puzzle in ";
+    struct Case {
+        int32_t seconds;
+        const char* tail;
+    };
+    const Case cases[] = {{3725, "1 hour 2 minutes 5 seconds "},
+                          {60, "1 minute "},
+                          {7201, "2 hours 1 second "},
+                          {59, "59 seconds "},
+                          {3600, "1 hour "},
+                          {0, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CongratulationText(c.seconds), opening + c.tail) << c.seconds;
+}
+
+TEST(ElapsedTime, StatusPanelsNameRowsFirst) {
+    EXPECT_EQ(BoardSizePanelText(3, 7), "7 x 3 (21 pieces)");
+    EXPECT_EQ(BoardSizePanelText(5, 4), "4 x 5 (20 pieces)");
+    EXPECT_EQ(ElapsedPanelText(0), "Elapsed time: 00:00:00");
+}
+
+TEST(NumericPicture, CellFitsTheBoardPlusThreeSpareCellsOnTheScreen) {
+    struct Case {
+        int32_t screenW, screenH, cols, rows;
+        int32_t cell, width, height, points;
+    };
+    const Case cases[] = {{1024, 768, 4, 4, 109, 436, 436, 36},
+                          {1024, 768, 20, 20, 33, 660, 660, 11},
+                          {800, 600, 3, 20, 26, 78, 520, 8}};
+    for (const auto& c : cases) {
+        const NumericGeometry g = NumericPictureGeometry(c.screenW, c.screenH, c.cols, c.rows);
+        EXPECT_EQ(g.Cell, c.cell);
+        EXPECT_EQ(g.Width, c.width);
+        EXPECT_EQ(g.Height, c.height);
+        EXPECT_EQ(g.FontPoints, c.points);
+    }
+    EXPECT_EQ(FontPixelsForPoints(36), 48);
+    EXPECT_EQ(FontPixelsForPoints(8), 11);  // 10.67 rounds up
+    EXPECT_EQ(FontPixelsForPoints(11), 15); // 14.67 rounds up
+}
+
+TEST(SlidePlan, MovesTheLineBetweenGapAndTargetTowardTheGap) {
+    struct Case {
+        int32_t gapCol, gapRow, cellCol, cellRow;
+        SlideDirection direction;
+        std::vector<CellPos> cells;
+    };
+    const Case cases[] = {
+        {1, 0, 1, 3, SlideDirection::Up, {{1, 1}, {1, 2}, {1, 3}}},
+        {1, 3, 1, 0, SlideDirection::Down, {{1, 2}, {1, 1}, {1, 0}}},
+        {0, 2, 2, 2, SlideDirection::Left, {{1, 2}, {2, 2}}},
+        {3, 2, 2, 2, SlideDirection::Right, {{2, 2}}},
+        {1, 1, 2, 2, SlideDirection::None, {}},  // neither row nor column
+        {1, 1, 1, 1, SlideDirection::None, {}},  // the gap itself
+        {3, 1, 4, 1, SlideDirection::None, {}},  // past the last column
+        {1, 0, 1, -1, SlideDirection::None, {}}, // above the board
+        {1, 3, 1, 4, SlideDirection::None, {}},  // below the board
+    };
+    for (const auto& c : cases) {
+        const SlidePlan plan = PlanSlide(c.gapCol, c.gapRow, 4, 4, c.cellCol, c.cellRow);
+        EXPECT_EQ(plan.Direction, c.direction) << c.cellCol << "," << c.cellRow;
+        EXPECT_EQ(plan.Cells, c.cells) << c.cellCol << "," << c.cellRow;
+    }
+}
+
+TEST(SlidePlan, FramesStopShortOfTheTileAndSmallTilesStillArrive) {
+    struct Case {
+        int32_t tileSize, step;
+        std::size_t frames;
+        int32_t last;
+    };
+    const Case cases[] = {{109, 7, 16, 105}, {90, 6, 15, 84}, {30, 2, 15, 28}, {10, 1, 10, 9}, {1, 1, 1, 0}};
+    for (const auto& c : cases) {
+        const std::vector<int32_t> offsets = FrameOffsets(c.tileSize);
+        EXPECT_EQ(SlideStep(c.tileSize), c.step);
+        ASSERT_EQ(offsets.size(), c.frames) << c.tileSize;
+        EXPECT_EQ(offsets.front(), 0);
+        EXPECT_EQ(offsets.back(), c.last);
+    }
+}
+
+TEST(SlidePlan, FrameRectangleRunsFromTheLeadEdgeToStepPastTheTarget) {
+    const TRect target{30, 60, 60, 90};
+    struct Case {
+        SlideDirection direction;
+        TRect leadTile;
+        TRect frame;
+    };
+    // 30-pixel cells; the target is column 1, row 2; the lead tile is the gap's neighbour, shifted by 4.
+    const Case cases[] = {
+        {SlideDirection::Up, {30, 30, 60, 60}, {30, 26, 60, 92}},     // gap in row 0
+        {SlideDirection::Down, {30, 90, 60, 120}, {30, 58, 60, 124}}, // gap in row 4
+        {SlideDirection::Left, {30, 60, 60, 90}, {26, 60, 62, 90}},   // gap in column 0
+        {SlideDirection::Right, {60, 60, 90, 90}, {28, 60, 94, 90}},  // gap in column 3
+    };
+    for (const auto& c : cases) {
+        const TRect shifted = ShiftToward(c.leadTile, c.direction, 4);
+        EXPECT_EQ(FrameRect(c.direction, target, LeadEdge(shifted, c.direction), 2), c.frame);
+    }
+    EXPECT_EQ(LineCellRect(SlideDirection::Up, target, 2), (TRect{30, 58, 60, 90}));
+    EXPECT_EQ(LineCellRect(SlideDirection::Right, target, 2), (TRect{28, 60, 60, 90}));
+}
+
+TEST(SlidePlan, RedrawRunsFromTopOrLeftWhateverTheDirection) {
+    const SlidePlan down = PlanSlide(1, 3, 4, 4, 1, 1);
+    EXPECT_EQ(RedrawOrder(down, 1, 3), (std::vector<CellPos>{{1, 1}, {1, 2}, {1, 3}}));
+    const SlidePlan left = PlanSlide(0, 2, 4, 4, 2, 2);
+    EXPECT_EQ(RedrawOrder(left, 0, 2), (std::vector<CellPos>{{0, 2}, {1, 2}, {2, 2}}));
+}
