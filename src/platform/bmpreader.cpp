@@ -94,7 +94,10 @@ QImage readBmpFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
         return QImage();
-    QByteArray bytes = file.read(maxFileSize);
+    // readAll sizes its buffer by the file; read(max) would reserve the whole maximum up front.
+    QByteArray bytes = file.readAll();
+    if (bytes.size() > maxFileSize)
+        return QImage();
     file.close();
     if (!holdsWholePicture(bytes))
         return QImage();
