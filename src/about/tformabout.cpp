@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -41,12 +42,17 @@ QGroupBox* addGroupBox(QWidget* parent, const char* name, const QRect& geometry)
     return box;
 }
 
+QMargins frameOf(const QWidget* window) {
+    const QWindow* handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
 void centreOnScreen(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
     const QRect area = screen->geometry();
-    const QSize outer = window->frameGeometry().size();
+    const QSize outer = window->size().grownBy(frameOf(window));
     window->move(area.x() + (area.width() - outer.width()) / 2,
                  area.y() + (area.height() - outer.height()) / 2);
 }
@@ -106,16 +112,27 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
 
 TFormAbout::~TFormAbout() = default;
 
-// Centred once the window exists, so that a frame the platform already knows is counted.
+// Centred once the window exists, so that a frame the platform already knows is counted; a
+// window manager tells the frame only once the window is on screen, and then it is centred again.
 void TFormAbout::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!centred) {
-        centred = true;
-        centreOnScreen(this);
+    if (centred)
+        return;
+    centred = true;
+    centreOnScreen(this);
+    if (frameOf(this).isNull() && windowHandle()) {
+        waitingForFrame = true;
+        windowHandle()->installEventFilter(this);
     }
 }
 
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
+    if (waitingForFrame && watched == windowHandle() && event->type() == QEvent::Expose &&
+        !frameOf(this).isNull()) {
+        waitingForFrame = false;
+        windowHandle()->removeEventFilter(this);
+        centreOnScreen(this);
+    }
     if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<const QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {

@@ -20,5 +20,6 @@ private:
     void Label4Click();
     Shell& shell;
     bool centred = false;
+    bool waitingForFrame = false;
     QLabel* Label4 = nullptr;
 };

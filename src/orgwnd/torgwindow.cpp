@@ -9,6 +9,17 @@
 #include <QPointer>
 #include <QScreen>
 
+namespace {
+
+QMargins frameMargins(const QWidget* window) {
+    const QRect outer = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - outer.left(), client.top() - outer.top(), outer.right() - client.right(),
+            outer.bottom() - client.bottom()};
+}
+
+} // namespace
+
 TOrgWindow::TOrgWindow(QWidget* owner, std::function<void()> onCloseBox)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), onCloseBox(std::move(onCloseBox)) {
     setWindowTitle(QStringLiteral("Thumbnail"));
@@ -36,11 +47,18 @@ void TOrgWindow::PlaceInWorkAreaCorner() {
         return;
     const QRect area = screen->availableGeometry();
     // frameGeometry() holds the frame only once the window manager has told its size; until
-    // then the frame counts as nothing.
+    // then the frame counts as nothing and the window is placed again when it arrives.
     const QSize outer = frameGeometry().size();
+    placedFrame = frameMargins(this);
+    placedBeforeFrameKnown = placedFrame.isNull();
     const int right = area.x() + area.width();
     const int bottom = area.y() + area.height();
     move(right - outer.width() - 1, bottom - outer.height() - 1);
+}
+
+void TOrgWindow::PlaceAgainWhenTheFrameArrives() {
+    if (placedBeforeFrameKnown && isVisible() && frameMargins(this) != placedFrame)
+        PlaceInWorkAreaCorner();
 }
 
 void TOrgWindow::paintEvent(QPaintEvent*) {
@@ -57,6 +75,12 @@ void TOrgWindow::paintEvent(QPaintEvent*) {
 void TOrgWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     update();
+    PlaceAgainWhenTheFrameArrives();
+}
+
+void TOrgWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    PlaceAgainWhenTheFrameArrives();
 }
 
 void TOrgWindow::showEvent(QShowEvent* event) {

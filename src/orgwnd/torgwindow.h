@@ -1,6 +1,7 @@
 // The thumbnail window: the whole unbevelled picture, stretched to the window, on top.
 #pragma once
 
+#include <QMargins>
 #include <QWidget>
 #include <functional>
 
@@ -21,11 +22,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void PlaceInWorkAreaCorner();
+    void PlaceAgainWhenTheFrameArrives();
     const QImage* picture = nullptr;
+    // The frame counted by the last placement; a window manager tells its size only after the
+    // window is on screen.
+    QMargins placedFrame;
+    bool placedBeforeFrameKnown = false;
     std::function<void()> onCloseBox;
 };

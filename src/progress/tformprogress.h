@@ -29,5 +29,6 @@ private:
     void Label6Click();
     Shell& shell;
     bool centred = false;
+    bool waitingForFrame = false;
     QLabel* Label6 = nullptr;
 };
