@@ -70,12 +70,17 @@ bool holdsWholePicture(const QByteArray& b) {
         bitsPerPixel = read16(b, 28);
         compression = read32(b, 30);
     }
-    if (width <= 0 || height <= 0 || pixelsAt >= static_cast<uint64_t>(b.size()))
+    // Far beyond any picture Qt would allocate, and small enough that the sizes below cannot overflow.
+    constexpr int64_t maxSide = 65536;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide ||
+        pixelsAt >= static_cast<uint64_t>(b.size()))
         return false;
     switch (compression) {
     case Uncompressed:
     case Bitfields:
     case AlphaBitfields: {
+        if (bitsPerPixel == 0 || bitsPerPixel > 32)
+            return false;
         const int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
         return stride > 0 && pixelsAt + stride * height <= b.size();
     }
