@@ -259,8 +259,7 @@ TEST_F(Greeting, FirstShowIsCentredOnTheScreen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const QPoint offset = form.frameGeometry().center() - screen.center();
-    EXPECT_LE(offset.manhattanLength(), 2) << form.frameGeometry().x() << "," << form.frameGeometry().y()
-                                           << " " << form.geometry().x() << "," << form.geometry().y();
+    EXPECT_LE(offset.manhattanLength(), 2);
     saveScreenshot(form, QStringLiteral("greeting"));
 }
 
