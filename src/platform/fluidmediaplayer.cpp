@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 #include <fstream>
 #include <mutex>
@@ -33,11 +34,18 @@ void keepFluidMessage(int, const char* message, void*) {
     lastFluidMessage = message ? message : "";
 }
 
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 void quietenFluidSynth() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, keepFluidMessage, nullptr);
+        // On a machine without a sound card, ALSA (FluidSynth's second choice) prints a screenful
+        // of its own errors. It is reached through FluidSynth, so it is looked up, not linked.
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (void* setHandler = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
+            reinterpret_cast<int (*)(AlsaHandler)>(setHandler)(ignoreAlsaMessage);
     });
 }
 
