@@ -4,6 +4,7 @@ Usage: cases.py --bin BUILD/bin --case NAME
 """
 import argparse
 import heapq
+import itertools
 import os
 import random
 import stat
@@ -19,6 +20,7 @@ from desktop import (Desktop, Image, TestFailure, board_image, bevelled, check, 
 UNPACKED = {"click.wav", "tilvaro.jpg", "tilvaro.mid"}
 GREETING = r"^Zentrafo Lite - Rendering Puzzle\.\.\.$"
 MEMORY_LIMIT_MIB = 400
+STATUS_BAR = 19
 
 
 def rgb_of(hex_colour):
@@ -129,20 +131,16 @@ def start_board_card(d, width, height, cols, rows, back):
 
 
 def find_board(d, card, game, expected):
-    def located():
-        shot = d.screenshot()
-        return card.board_origin(shot, expected, game)
     try:
-        return wait_for("the board on screen to equal the expected picture", located, timeout=20)
+        return wait_for("the board on screen to equal the expected picture",
+                        lambda: card.board_origin(expected, game), timeout=20)
     except TestFailure:
-        shot = d.screenshot()
-        left, top, _, _ = d.geometry(game)
-        best = min(((sum(a != b for a, b in zip(shot.row(top + dy, left, expected.width), expected.row(0))), dy)
-                    for dy in range(0, 80)))
-        where = (left, top + best[1])
-        diff = shot.crop(*where, expected.width, expected.height).first_difference(expected)
-        raise TestFailure(f"the board does not match; best row at {where}: first difference (x, y, seen, "
-                          f"expected) = {diff}")
+        # The board sits at the bottom of the client area, right above the status bar.
+        left, top, _, height = d.geometry(game)
+        where = (left, top + height - STATUS_BAR - expected.height)
+        diff = d.grab(*where, expected.width, expected.height).first_difference(expected)
+        raise TestFailure(f"the board does not match; at {where} the first difference (x, y, seen, expected) "
+                          f"is {diff}")
 
 
 def case_solved_board_pixels(d):
@@ -164,10 +162,11 @@ def solve(arrangement, cols, rows):
     def cost(state):
         return sum(abs(i % cols - t % cols) + abs(i // cols - t // cols) for i, t in enumerate(state) if t is not None)
 
-    frontier = [(cost(start), 0, start, None)]
+    order = itertools.count()
+    frontier = [(cost(start), 0, next(order), start)]
     came = {start: None}
     while frontier:
-        _, g, state, _ = heapq.heappop(frontier)
+        _, g, _, state = heapq.heappop(frontier)
         if state == goal:
             moves = []
             while came[state] is not None:
@@ -183,18 +182,19 @@ def solve(arrangement, cols, rows):
                 nxt = tuple(nxt)
                 if nxt not in came:
                     came[nxt] = (state, (dc, dr))
-                    heapq.heappush(frontier, (g + 1 + cost(nxt), g + 1, nxt, None))
+                    heapq.heappush(frontier, (g + 1 + cost(nxt), g + 1, next(order), nxt))
     raise TestFailure("the scrambled board cannot be solved")
 
 
-def read_arrangement(shot, origin, tiles, cols, rows, back):
+def read_arrangement(d, origin, tiles, cols, rows, back):
     """Which home tile each cell shows, None for the gap; None overall while a cell matches nothing."""
     tw, th = tiles.width // cols, tiles.height // rows
+    shot = d.grab(origin[0], origin[1], tiles.width, tiles.height)
     pieces = {tiles.crop((k % cols) * tw, (k // cols) * th, tw, th).data.hex(): k for k in range(cols * rows)}
     gap = Image.filled(tw, th, back).data.hex()
     arrangement = []
     for cell in range(cols * rows):
-        seen = shot.crop(origin[0] + (cell % cols) * tw, origin[1] + (cell // cols) * th, tw, th).data.hex()
+        seen = shot.crop((cell % cols) * tw, (cell // cols) * th, tw, th).data.hex()
         if seen == gap:
             arrangement.append(None)
         elif seen in pieces:
@@ -216,7 +216,7 @@ def case_scramble_and_solve(d):
 
     d.keys(game, "F2")
     arrangement = wait_for("a scrambled board on screen", lambda: (lambda a: a if a and a != solved else None)(
-        read_arrangement(d.screenshot(), origin, tiles, cols, rows, back_rgb)))
+        read_arrangement(d, origin, tiles, cols, rows, back_rgb)))
     moves = solve(arrangement, cols, rows)
     tw, th = tiles.width // cols, tiles.height // rows
     for i, (dc, dr) in enumerate(moves):
@@ -230,12 +230,12 @@ def case_scramble_and_solve(d):
         if i + 1 < len(moves):
             want = list(arrangement)
             wait_for(f"move {i + 1} of {len(moves)} on screen", lambda: read_arrangement(
-                d.screenshot(), origin, tiles, cols, rows, back_rgb) == want)
+                d, origin, tiles, cols, rows, back_rgb) == want)
 
     answer(d, card, "^Zentrafo$", "Return")
     whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
     wait_for("the whole picture, gap piece included, after the solve",
-             lambda: d.screenshot().crop(origin[0], origin[1], whole.width, whole.height).data == whole.data,
+             lambda: d.grab(origin[0], origin[1], whole.width, whole.height).data == whole.data,
              timeout=10)
     check(card.alive(), "the card ended after the solve")
     card.check_clean()
@@ -252,10 +252,11 @@ def case_numeric_card(d):
     check(width == size, f"the game window is {width} wide, not {size} for {cols} numbered squares of {cell}")
     # The top-left square's corner pixel carries the doubled bevel on the first tile colour.
     corner = (255, 228, 255)
-    shot = wait_for("the numbered squares", lambda: (lambda s: s if any(
-        s.pixel(left, top + dy) == corner for dy in range(120)) else None)(d.screenshot()))
-    y0 = top + next(dy for dy in range(120) if shot.pixel(left, top + dy) == corner)
-    board = shot.crop(left, y0, size, size)
+    def corner_row():
+        column = d.grab(left, top, 1, 120)
+        return next(([top + y] for y in range(120) if column.pixel(0, y) == corner), None)
+    [y0] = wait_for("the numbered squares", corner_row)
+    board = d.grab(left, y0, size, size)
     expected = {(0, 0): (255, 128, 255), (1, 0): (128, 128, 192), (0, 1): (128, 128, 192), (1, 1): (255, 128, 255),
                 (3, 3): (128, 128, 128)}
     for (c, r), colour in expected.items():
@@ -266,7 +267,7 @@ def case_numeric_card(d):
     solved = board.data
 
     def board_now():
-        return d.screenshot().crop(left, y0, size, size).data
+        return d.grab(left, y0, size, size).data
 
     d.keys(game, "F2")
     wait_for("the scrambled numbers", lambda: board_now() != solved)
@@ -297,8 +298,10 @@ def case_thumbnail_and_about(d):
     want = (150, 100, area_x + area_w - 1, area_y + area_h - 1)
     try:
         wait_for("the thumbnail in the work area's corner", lambda: placed() == want, timeout=10)
+        misplaced = None
     except TestFailure:
-        raise TestFailure(f"thumbnail (client w, h, frame right, frame bottom) = {placed()}, expected {want}")
+        # Checked to the end first, so one fault does not hide the others.
+        misplaced = f"thumbnail (client width, height, frame right, frame bottom) = {placed()}, expected {want}"
 
     d.menu(game, "alt+o", "s")
     d.wait_gone("^Thumbnail$", card.pid)
@@ -307,6 +310,7 @@ def case_thumbnail_and_about(d):
     answer(d, card, "^About$", "Return")
     check(card.alive(), "the card ended after the About box")
     card.check_clean()
+    check(misplaced is None, misplaced)
 
 
 def png_bytes(width=8, height=8):
@@ -392,6 +396,7 @@ def case_two_cards_one_tmpdir(d):
     folders = unpacked_folder(tmp, 2)
     [second_folder] = [f for f in folders if f != first_folder]
     second.game_window()
+    second.window(GREETING)
     before = {n: read_file(os.path.join(second_folder, n)) for n in UNPACKED}
 
     exit_card(d, first, first_game)

@@ -1,4 +1,6 @@
 """A private X desktop (Xvfb and openbox) that runs real cards and reads back what they show."""
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -73,28 +75,6 @@ class Image:
                     if self.pixel(x, y) != other.pixel(x, y):
                         return x, y, self.pixel(x, y), other.pixel(x, y)
         return None
-
-
-def parse_ppm(blob):
-    """Reads a binary PPM (P6) as ImageMagick's import writes it."""
-    fields, pos = [], 2
-    check(blob[:2] == b"P6", "the screenshot is not a binary PPM")
-    while len(fields) < 3:
-        while blob[pos:pos + 1].isspace():
-            pos += 1
-        if blob[pos:pos + 1] == b"#":
-            pos = blob.index(b"\n", pos) + 1
-            continue
-        end = pos
-        while not blob[end:end + 1].isspace():
-            end += 1
-        fields.append(int(blob[pos:end]))
-        pos = end
-    width, height, maxval = fields
-    pixels = blob[pos + 1:]
-    if maxval > 255:
-        pixels = pixels[0::2]
-    return Image(width, height, pixels[:width * height * 3])
 
 
 def read_bmp(path):
@@ -178,6 +158,52 @@ def encode_trailer(sender=b"", recipient=b"", message=b"", picture_size=0, music
             back_color.to_bytes(4, "little"))
 
 
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+class ScreenGrabber:
+    """Reads the screen's pixels straight from the X server: ImageMagick's import takes most of a second
+    a shot on a busy machine, XGetImage a few milliseconds."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.POINTER(_XImage)
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        check(self.display, f"cannot open the display {display}")
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def grab(self, x=0, y=0, width=SCREEN_W, height=SCREEN_H):
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        image = self.x11.XGetImage(self.display, self.root, x, y, width, height, all_planes, z_pixmap)
+        check(image, "XGetImage failed")
+        try:
+            info = image.contents
+            check(info.bits_per_pixel == 32, f"the screen has {info.bits_per_pixel} bits a pixel, not 32")
+            raw = ctypes.string_at(info.data, info.bytes_per_line * height)
+        finally:
+            self.x11.XDestroyImage(image)
+        if info.bytes_per_line != width * 4:
+            raw = b"".join(raw[r * info.bytes_per_line:r * info.bytes_per_line + width * 4] for r in range(height))
+        rgb = bytearray(width * height * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return Image(width, height, rgb)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 class Desktop:
     """Xvfb with openbox; every process it starts is ended by its id when the desktop closes."""
 
@@ -204,9 +230,12 @@ class Desktop:
         self.display = ":" + number.decode().strip()
         self._spawn(["openbox", "--sm-disable"], log="openbox.log")
         wait_for("the window manager", lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        self.grabber = ScreenGrabber(self.display)
         return self
 
     def __exit__(self, *exc):
+        if getattr(self, "grabber", None):
+            self.grabber.close()
         for p in reversed(self.processes):
             self._end(p)
         if exc[0] is None:
@@ -260,7 +289,7 @@ class Desktop:
     # Windows and input.
 
     def windows(self, title, pid=None):
-        argv = ["xdotool", "search", "--onlyvisible"]
+        argv = ["xdotool", "search", "--all", "--onlyvisible"]
         if pid is not None:
             argv += ["--pid", str(pid)]
         return [int(w) for w in self.x(*argv, "--name", title).split()]
@@ -288,9 +317,13 @@ class Desktop:
         return tuple(values[:4])
 
     def activate(self, wid):
-        self.x("xdotool", "windowactivate", "--sync", str(wid))
-        wait_for("the window to take the focus", lambda: self.x("xdotool", "getactivewindow").strip() == str(wid),
-                 timeout=10)
+        # Asked again while waiting: a window that maps meanwhile may take the focus first.
+        def active():
+            if self.x("xdotool", "getactivewindow").strip() == str(wid):
+                return True
+            self.x("xdotool", "windowactivate", str(wid))
+            return False
+        wait_for(f"the window {wid} to take the focus", active, timeout=10, interval=0.1)
 
     def keys(self, wid, *keys):
         """Types keys into a window as a person would: the window is brought forward first."""
@@ -310,10 +343,14 @@ class Desktop:
         self.x("xdotool", "mousemove", "--sync", "0", "0")
 
     def screenshot(self):
-        r = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"], capture_output=True,
-                           timeout=30)
-        check(r.returncode == 0, f"import failed: {r.stderr.decode(errors='replace').strip()}")
-        return parse_ppm(r.stdout)
+        return self.grabber.grab()
+
+    def grab(self, x, y, width, height):
+        """The pixels of a rectangle of the screen, clipped to the screen."""
+        x0, y0 = max(x, 0), max(y, 0)
+        x1, y1 = min(x + width, SCREEN_W), min(y + height, SCREEN_H)
+        check(x1 > x0 and y1 > y0, f"the rectangle {x},{y} {width}x{height} lies off the screen")
+        return self.grabber.grab(x0, y0, x1 - x0, y1 - y0)
 
     # Cards.
 
@@ -324,7 +361,10 @@ class Desktop:
 
     def run_card(self, card, tmpdir, name="card"):
         os.makedirs(tmpdir, exist_ok=True)
-        env = self.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmpdir,
+        # Qt makes a runtime folder inside TMPDIR when it has none, which would blur what the card leaves.
+        runtime = self.path("runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = self.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmpdir, XDG_RUNTIME_DIR=runtime,
                        ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
         log = f"{name}-{len(self.processes)}.stderr"
@@ -374,15 +414,16 @@ class Card:
         except subprocess.TimeoutExpired:
             raise TestFailure("the card did not end")
 
-    def board_origin(self, shot, expected, wid):
-        """Finds where `expected` lies in the game window of a screenshot: below the menu bar, left edge
-        of the client area."""
+    def board_origin(self, expected, wid):
+        """Where `expected` lies on the screen inside the game window (below the menu bar), or None."""
         left, top, width, height = self.desktop.geometry(wid)
+        if width < expected.width or height < expected.height:
+            return None
+        shot = self.desktop.grab(left, top, width, height)
         first = expected.row(0)
-        for dy in range(0, min(120, height)):
-            for dx in range(0, 4):
-                x, y = left + dx, top + dy
-                if x + expected.width <= shot.width and shot.row(y, x, expected.width) == first:
-                    if shot.crop(x, y, expected.width, expected.height).data == expected.data:
-                        return x, y
+        for dy in range(0, min(120, height - expected.height + 1)):
+            for dx in range(0, width - expected.width + 1):
+                if shot.row(dy, dx, expected.width) == first:
+                    if shot.crop(dx, dy, expected.width, expected.height).data == expected.data:
+                        return left + dx, top + dy
         return None
