@@ -202,7 +202,7 @@ void TFormMain::FormCreate() {
 
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    // Queued, so the window is on screen first and any error reaches the application's display.
+    // Queued, so the window is on screen before the card is read.
     if (FirstShow)
         QMetaObject::invokeMethod(
             this, [this] { FormShow(); }, Qt::QueuedConnection);

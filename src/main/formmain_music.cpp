@@ -24,10 +24,19 @@ void TFormMain::MediaPlayerNotify() {
 void TFormMain::MusiconMenuClick() {
     MusicOn = !MusicOn;
     MusiconMenu->setChecked(MusicOn);
-    if (MusicOn)
+    if (MusicOn) {
         StartMusic();
-    else if (MediaPlayer)
+        return;
+    }
+    if (!MediaPlayer)
+        return;
+    // Stopping with no device open is an error the player reports as the application's own;
+    // it is handed over here rather than thrown through the toolkit's menu code.
+    try {
         MediaPlayer->Stop();
+    } catch (const MediaError& e) {
+        ShowExceptionText(QString::fromUtf8(e.what()));
+    }
 }
 
 void TFormMain::SoundonMenuClick() {

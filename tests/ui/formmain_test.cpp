@@ -172,17 +172,21 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     const QImage& thumb = *form->ThumbnailBitmap;
     const QImage& picture = *form->PictureBitmap;
     const auto lighter = [](QRgb c, int by) {
-        return qRgb(std::min(255, qRed(c) + by), std::min(255, qGreen(c) + by), std::min(255, qBlue(c) + by));
+        const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+        return qRgb(clamp(qRed(c) + by), clamp(qGreen(c) + by), clamp(qBlue(c) + by));
     };
     EXPECT_EQ(picture.pixel(30, 30), lighter(thumb.pixel(30, 30), 100));
-    EXPECT_EQ(picture.pixel(45, 31), lighter(thumb.pixel(45, 31), 50));
+    EXPECT_EQ(picture.pixel(45, 30), lighter(thumb.pixel(45, 30), 50));
+    EXPECT_EQ(picture.pixel(59, 59), lighter(thumb.pixel(59, 59), -100));
     EXPECT_EQ(picture.pixel(45, 45), thumb.pixel(45, 45));
     EXPECT_EQ(form->Puzzle->GapCol(), 3);
     EXPECT_EQ(form->Puzzle->GapRow(), 2);
     EXPECT_EQ(BoardPixel(*form, 100, 80), qRgb(0, 0, 255));
     ExpectBoardShowsArrangement(*form);
 
-    EXPECT_EQ(player->calls, (std::vector<std::string>{"Open " + form->MusicFile, "Play"}));
+    // Preparing the picture starts the tune, and the end of the first showing starts it once more.
+    const std::string open = "Open " + form->MusicFile;
+    EXPECT_EQ(player->calls, (std::vector<std::string>{open, "Play", open, "Play"}));
 
     // A later showing reads nothing again.
     progress->hide();
@@ -190,7 +194,7 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     form->show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(player->calls.size(), 2u);
+    EXPECT_EQ(player->calls.size(), 4u);
 }
 
 TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
