@@ -19,7 +19,8 @@ uint8_t sample(int x, int y, int channel) {
     return static_cast<uint8_t>((x * 7 + y * 3 + channel * 80) % 256);
 }
 
-Bytes encodeJpeg(int width, int height, int components, bool progressive) {
+Bytes encodeJpeg(int width, int height, int components, bool progressive,
+                 const std::vector<jpeg_scan_info>& scans = {}) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -40,6 +41,10 @@ Bytes encodeJpeg(int width, int height, int components, bool progressive) {
     }
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    if (!scans.empty()) {
+        cinfo.scan_info = scans.data();
+        cinfo.num_scans = static_cast<int>(scans.size());
+    }
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(static_cast<std::size_t>(width * components));
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -138,6 +143,25 @@ TEST(JpegDecoder, DamagedOrForeignDataFails) {
     }
     EXPECT_FALSE(decodeJpeg(nullptr, 0).has_value());
     EXPECT_FALSE(decodeJpeg(good.data(), 0).has_value());
+}
+
+// A grey progressive script: the DC scan, then each AC coefficient alone, optionally in two
+// passes of one bit each.
+std::vector<jpeg_scan_info> oneCoefficientPerScan(bool refine) {
+    std::vector<jpeg_scan_info> scans;
+    scans.push_back({1, {0, 0, 0, 0}, 0, 0, 0, 0});
+    for (int k = 1; k < 64; ++k) {
+        scans.push_back({1, {0, 0, 0, 0}, k, k, 0, refine ? 1 : 0});
+        if (refine)
+            scans.push_back({1, {0, 0, 0, 0}, k, k, 1, 0});
+    }
+    return scans;
+}
+
+TEST(JpegDecoder, PictureWithHundredsOfScansIsRefused) {
+    // Every scan walks the whole picture again, so a flood of scans would keep us decoding for minutes.
+    EXPECT_TRUE(decode(encodeJpeg(16, 16, 1, false, oneCoefficientPerScan(false))).has_value());
+    EXPECT_FALSE(decode(encodeJpeg(16, 16, 1, false, oneCoefficientPerScan(true))).has_value());
 }
 
 TEST(JpegDecoder, FileIsReadWhole) {
