@@ -365,7 +365,7 @@ class Desktop:
         runtime = self.path("runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = self.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmpdir, XDG_RUNTIME_DIR=runtime,
-                       ASAN_OPTIONS="detect_leaks=0:halt_on_error=1:abort_on_error=0",
+                       ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0",
                        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
         log = f"{name}-{len(self.processes)}.stderr"
         p = self._spawn([card], log=log, env=env)
