@@ -40,20 +40,12 @@ def end(p):
     p.wait()
 
 
-def visible_part(shot, left, top, width, height):
-    """The part of a window that lies on the screen."""
-    x0, y0 = max(left, 0), max(top, 0)
-    x1, y1 = min(left + width, shot.width), min(top + height, shot.height)
-    return shot.crop(x0, y0, x1 - x0, y1 - y0)
-
-
 def painted(d, wid):
     """True once the middle band of the window (between a quarter and three quarters of its height, where
     the board or the painted area lies) holds more than one colour."""
     left, top, width, height = d.geometry(wid)
-    band = visible_part(d.screenshot(), left, top + height // 4, width, height // 2)
-    first = band.data[:3]
-    return band.width > 0 and band.data != first * (len(band.data) // 3)
+    band = d.grab(left, top + height // 4, width, height // 2)
+    return band.data != band.data[:3] * (len(band.data) // 3)
 
 
 def start_up(d, argv, title=None, env=None, settle=1.0):
@@ -103,10 +95,11 @@ def slide_times(d, card, tmp, picture_size, repeat):
         tw, th = width // 20, height // 20
         back = bytes([255, 0, 255])
 
-        def gap_cells():
-            shot = d.screenshot()
-            return [(c, r) for r in range(20) for c in range(20)
-                    if shot.crop(bx + c * tw, by + r * th, tw, th).data == back * (tw * th)]
+        def gap_cells(only_row=None):
+            rows = range(20) if only_row is None else [only_row]
+            shot = d.grab(bx, by, width, height)
+            return [(c, r) for r in rows for c in range(20)
+                    if shot.crop(c * tw, r * th, tw, th).data == back * (tw * th)]
 
         d.keys(game, "F2")
         gap = wait_for("one gap after the scramble", lambda: (lambda g: g[0] if len(g) == 1 else None)(gap_cells()))
@@ -120,7 +113,7 @@ def slide_times(d, card, tmp, picture_size, repeat):
         def run(argv, end_gap, count):
             t0 = time.perf_counter()
             d.x(*argv, check_rc=True)
-            wait_for("the queued slides", lambda: gap_cells() == [end_gap], timeout=120, interval=0)
+            wait_for("the queued slides", lambda: gap_cells(row) == [end_gap], timeout=120, interval=0)
             return (time.perf_counter() - t0) * 1000 / count
 
         singles, lines = [], []
