@@ -14,8 +14,7 @@ BoardView::BoardView(TFormMain& form) : QWidget(&form), form(form) {
 
 void BoardView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    form.FormPaint(painter);
+    form.FormPaint(painter, event->rect());
 }
 
 void BoardView::mousePressEvent(QMouseEvent* event) {

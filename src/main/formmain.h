@@ -69,7 +69,8 @@ public:
 
     // Board rendering and sliding.
     void DrawBoard();
-    void FormPaint(QPainter& painter);
+    // Paints the part rect of the board area.
+    void FormPaint(QPainter& painter, const QRect& rect);
     void FormResize();
     void SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow);
 

@@ -41,12 +41,14 @@ void TFormMain::DrawBoard() {
             Puzzle->Tile(col, row).Draw(canvas, &view);
 }
 
-void TFormMain::FormPaint(QPainter& painter) {
+void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
     if (!BoardBitmap) {
-        painter.fillRect(Board->rect(), colorFromCardValue(BackColor));
+        painter.fillRect(rect, colorFromCardValue(BackColor));
         return;
     }
-    painter.drawImage(QPoint(0, 0), *BoardBitmap);
+    const QRect part = rect & BoardBitmap->rect();
+    if (!part.isEmpty())
+        painter.drawImage(part.topLeft(), *BoardBitmap, part);
 }
 
 void TFormMain::FormResize() {
