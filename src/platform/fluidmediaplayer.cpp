@@ -155,8 +155,10 @@ bool checkTrack(const unsigned char* p, size_t pos, size_t end, size_t& notes) {
 bool tuneEnded(fluid_player_t* player) {
     if (fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
         return true;
+    // Both counts stay 0 until the first rendered block has read the file.
     const int total = fluid_player_get_total_ticks(player);
-    return total > 0 && fluid_player_get_current_tick(player) >= total;
+    const int current = fluid_player_get_current_tick(player);
+    return (total > 0 || current > 0) && current >= total;
 }
 
 struct FluidDeleter {
@@ -286,13 +288,27 @@ private:
             }
             atEnd_ = false;
         }
-        if (!player_ || fluid_player_play(player_) != FLUID_OK) {
-            playing_ = false;
-            notify_();
-            return;
-        }
+        if (!player_ || fluid_player_play(player_) != FLUID_OK)
+            return failPlayLocked();
         sounding_ = true;
         playStart_ = Clock::now();
+    }
+
+    // A tune the synthesizer cannot play closes the device: the mode becomes "not ready", so the
+    // window's loop, which restarts only a stopped tune, does not try it again and again.
+    void failPlayLocked() {
+        if (player_) {
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+        tune_.clear();
+        open_ = false;
+        atEnd_ = false;
+        sounding_ = false;
+        if (playing_) {
+            playing_ = false;
+            notify_();
+        }
     }
 
     void stopLocked() {
@@ -400,6 +416,11 @@ private:
             }
             if (!tuneEnded(player_)) {
                 wake_.wait_for(lock, kWatchPeriod);
+                continue;
+            }
+            // FluidSynth could not read the file after all, or it lasts no time at all.
+            if (fluid_player_get_total_ticks(player_) <= 0) {
+                failPlayLocked();
                 continue;
             }
             if (!atEnd_) {

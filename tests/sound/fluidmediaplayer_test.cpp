@@ -241,6 +241,8 @@ TEST_F(TunePlayer, LoopingRestartsTheTuneButNeverSpins) {
     const Case cases[] = {
         {"a one-second tune", makeTune(4), 1, 3},
         {"a tune of a few ticks", makeTune(1, 2), 2, 6},
+        // Its notes end where they start: the device closes instead of looping.
+        {"a tune that lasts no time", makeTune(4, 0), 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +263,8 @@ TEST_F(TunePlayer, LoopingRestartsTheTuneButNeverSpins) {
         runEventsFor(2500ms);
         EXPECT_GE(plays, c.fewest);
         EXPECT_LE(plays, c.most);
+        if (c.most == 0)
+            EXPECT_EQ(player.Mode(), MediaMode::NotReady);
         player.OnNotify = nullptr;
         std::remove(path.c_str());
     }
