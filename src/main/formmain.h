@@ -59,7 +59,8 @@ public:
     void AboutMenuClick();
 
     // Picture preparation.
-    bool PreparePicture(const QString& path);
+    // Without a path the current picture, if any, is laid out again.
+    bool PreparePicture(const std::optional<QString>& path);
     bool LoadPicture(const std::optional<QString>& path);
     void ReleasePicture();
     bool ReadPicture(const QString& path);

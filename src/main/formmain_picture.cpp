@@ -48,7 +48,7 @@ QImage JpegToImage(const std::string& path) {
 
 } // namespace
 
-bool TFormMain::PreparePicture(const QString& path) {
+bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     Timer->stop();
     bool ok = false;
     {

@@ -26,8 +26,9 @@ void TFormMain::ScrambleMenuClick() {
 }
 
 void TFormMain::UnscrambleMenuClick() {
-    if (LoadedPicture)
-        PreparePicture(*LoadedPicture);
+    // A copy: preparation replaces LoadedPicture while it reads.
+    const std::optional<QString> path = LoadedPicture;
+    PreparePicture(path);
 }
 
 void TFormMain::ShowthumbnailMenuClick() {
