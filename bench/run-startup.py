@@ -9,7 +9,6 @@ Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers]
 import argparse
 import math
 import os
-import shutil
 import signal
 import statistics
 import subprocess
@@ -18,10 +17,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import Desktop, wait_for  # noqa: E402
+from desktop import Desktop, TestFailure, wait_for  # noqa: E402
 
 PICTURES = [(640, 480), (1920, 1080), (4000, 3000)]
-PEERS = [("sgt-puzzles fifteen", "/usr/games/fifteen", "sgt-puzzles"),
+PEERS = [("sgt-puzzles fifteen", "/usr/games/sgt-fifteen", "sgt-puzzles"),
          ("gnome-taquin", "/usr/games/gnome-taquin", "gnome-taquin")]
 STATUS_BAR = 19
 
@@ -44,7 +43,10 @@ def painted(d, wid):
     """True once the middle band of the window (between a quarter and three quarters of its height, where
     the board or the painted area lies) holds more than one colour."""
     left, top, width, height = d.geometry(wid)
-    band = d.grab(left, top + height // 4, width, height // 2)
+    try:
+        band = d.grab(left, top + height // 4, width, height // 2)
+    except TestFailure:  # the window is still being sized and placed: the band lies off the screen
+        return False
     return band.data != band.data[:3] * (len(band.data) // 3)
 
 
@@ -110,25 +112,30 @@ def slide_times(d, card, tmp, picture_size, repeat):
             d.click(cx[0], cy)
             wait_for("the gap at the row's left end", lambda: gap_cells() == [(0, row)])
 
-        def run(argv, end_gap, count):
+        # A vertical move after each batch takes the gap out of its row: the one state no slide of the
+        # batch passes through, so its appearance marks the end of the queue.
+        off_row = row - 1 if row > 0 else row + 1
+        leave, back_key = ("Down", "Up") if off_row < row else ("Up", "Down")
+
+        def run(argv, count):
             t0 = time.perf_counter()
-            d.x(*argv, check_rc=True)
-            wait_for("the queued slides", lambda: gap_cells(row) == [end_gap], timeout=120, interval=0)
-            return (time.perf_counter() - t0) * 1000 / count
+            d.x(*argv, "key", leave, check_rc=True)
+            wait_for("the queued slides", lambda: gap_cells(off_row) == [(0, off_row)], timeout=120, interval=0)
+            elapsed = (time.perf_counter() - t0) * 1000
+            d.keys(game, back_key)
+            wait_for("the gap back at the row's left end", lambda: gap_cells() == [(0, row)])
+            return elapsed, count
 
         singles, lines = [], []
         for _ in range(repeat):
-            n = 21
-            singles.append(run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * (n // 2) + ["Left"],
-                               (1, row), n))
-            d.keys(game, "Right")
-            wait_for("the gap back at the left end", lambda: gap_cells() == [(0, row)])
+            total, n = run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * 10, 21)
+            single = total / n
+            singles.append(single)
             clicks = []
-            for i in range(11):
+            for i in range(10):
                 clicks += ["mousemove", str(cx[19] if i % 2 == 0 else cx[0]), str(cy), "click", "1"]
-            lines.append(run(["xdotool"] + clicks, (19, row), 11))
-            d.click(cx[0], cy)
-            wait_for("the gap back at the left end", lambda: gap_cells() == [(0, row)])
+            total, n = run(["xdotool"] + clicks, 10)
+            lines.append((total - single) / n)
         step = tw // 15
         frames = math.ceil(tw / step)
         return statistics.median(singles), statistics.median(lines), frames * 3
@@ -176,6 +183,9 @@ def main():
             rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
                          f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}",
                          f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
+        quiet = d.make_card("quiet", "--picture", d.path("p640.jpg"), "--cols", 4, "--rows", 4, "--mode", 1)
+        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
+        rows.append(("tilvaro card 640 x 480 without a tune", mapped, first, mem, "", ""))
         numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
         mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
         rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
@@ -183,17 +193,18 @@ def main():
                      f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
         for name, path, _ in peers:
             env = d.env(NO_AT_BRIDGE="1")
-            argv = ["dbus-run-session", "--", path] if shutil.which("dbus-run-session") else [path]
             try:
-                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, argv, None, env))
+                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [path], None, env))
                 rows.append((name, mapped, first, mem, "", ""))
             except Exception as e:  # a peer that will not start here is reported, not fatal
                 rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
 
-        slide_picture = d.path("p640.jpg")
+        # Square tiles, so vertical and horizontal slides have the same frames.
+        slide_picture = d.path("square.jpg")
+        d.tool("tilvaro-gen-picture", 600, 600, slide_picture)
         slide_card = d.make_card("slides", "--picture", slide_picture, "--cols", 20, "--rows", 20, "--mode", 1,
                                  "--back-color", "#ff00ff")
-        single, line, floor = slide_times(d, slide_card, tempfile.mkdtemp(dir=d.work), (640, 480), args.repeat)
+        single, line, floor = slide_times(d, slide_card, tempfile.mkdtemp(dir=d.work), (600, 600), args.repeat)
 
     print(f"Start-up and memory (median of {args.repeat}; times from process start):\n")
     print("| Program | Window mapped (ms) | First painted (ms) | Peak memory VmHWM (MiB) | Start-up target (ms) "
@@ -201,7 +212,8 @@ def main():
     print("| --- | ---: | ---: | ---: | --- | --- |")
     for name, mapped, first, mem, t_target, m_target in rows:
         print(f"| {name} | {mapped * 1000:.0f} | {first * 1000:.0f} | {mem:.1f} | {t_target} | {m_target} |")
-    print(f"\nSlides on 20 x 20 of a 640 x 480 picture (tile 32 x 24, median of {args.repeat} batches):\n")
+    print(f"\nSlides on 20 x 20 of a 600 x 600 picture (tile 30 x 30, 15 frames; median of {args.repeat} "
+          "batches):\n")
     print("| Slide | ms per slide | Sleep floor (ms) | Target 1.2 x floor |")
     print("| --- | ---: | ---: | --- |")
     for name, value in (("one tile (arrow keys)", single), ("a line of 19 tiles (clicks)", line)):
