@@ -491,6 +491,16 @@ TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
     EXPECT_EQ(player->calls.size(), calls + 2);
 }
 
+TEST_F(GameWindow, BoardAreaIsGreyBeforeTheCardIsRead) {
+    form = std::make_unique<TFormMain>(PlatformServices{
+        dialogs, sounds, shell, clock, std::make_unique<FakeMediaPlayer>(), folder.file("card"), {}});
+    EXPECT_EQ(form->BoardBitmap, nullptr);
+    EXPECT_EQ(form->Board->size(), QSize(688, 434 - 19));
+    const QImage shown = form->Board->grab().toImage();
+    EXPECT_EQ(shown.pixel(10, 10) | 0xFF000000u, qRgb(128, 128, 128));
+    EXPECT_EQ(shown.pixel(600, 400) | 0xFF000000u, qRgb(128, 128, 128));
+}
+
 TEST_F(GameWindow, CardThatCannotBeReadIsReportedAndDisablesPlay) {
     StartWithCard(folder.file("missing"));
     ASSERT_EQ(dialogs.shown.size(), 1u);
