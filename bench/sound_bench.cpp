@@ -53,7 +53,7 @@ void BM_PlayerStart(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PlayerStart)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerStart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // The same with the desktop's drivers, PulseAudio then ALSA: on a machine without a sound server
 // this is what a failed start costs, in the background.
@@ -68,7 +68,7 @@ void BM_PlayerStartDesktopDrivers(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PlayerStartDesktopDrivers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlayerStartDesktopDrivers)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 // What the window's thread pays to ask for the start: making the player and Preload.
 void BM_PreloadOnTheWindowThread(benchmark::State& state) {
@@ -82,7 +82,8 @@ void BM_PreloadOnTheWindowThread(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PreloadOnTheWindowThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Each iteration waits, untimed, for the start it asked for, so the count is kept small.
+BENCHMARK(BM_PreloadOnTheWindowThread)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(20);
 
 // Open and Play of a started player: the window's StartMusic on every loop of the tune.
 void BM_OpenAndPlay(benchmark::State& state) {
