@@ -29,7 +29,7 @@ def rgb_of(hex_colour):
 
 def private_folders(tmpdir):
     return sorted(os.path.join(tmpdir, n) for n in os.listdir(tmpdir)
-                  if n.startswith("tilvaro-") and os.path.isdir(os.path.join(tmpdir, n)))
+                  if os.path.isdir(os.path.join(tmpdir, n)) and not os.path.islink(os.path.join(tmpdir, n)))
 
 
 def unpacked_folder(tmpdir, expected_count=1):
@@ -47,10 +47,10 @@ def read_file(path):
         return f.read()
 
 
-def picture_and_tune(d, width=300, height=200):
+def picture_and_tune(d):
     picture, tune = d.path("picture.jpg"), d.path("tune.mid")
     if not os.path.exists(picture):
-        d.tool("tilvaro-gen-picture", width, height, picture)
+        d.tool("tilvaro-gen-picture", 300, 200, picture)
         d.tool("tilvaro-gen-tune", tune)
     return picture, tune
 
@@ -218,6 +218,7 @@ def case_scramble_and_solve(d):
     arrangement = wait_for("a scrambled board on screen", lambda: (lambda a: a if a and a != solved else None)(
         read_arrangement(d, origin, tiles, cols, rows, back_rgb)))
     moves = solve(arrangement, cols, rows)
+    print(f"solving {arrangement} in {len(moves)} moves")
     tw, th = tiles.width // cols, tiles.height // rows
     for i, (dc, dr) in enumerate(moves):
         gap = arrangement.index(None)
@@ -278,7 +279,7 @@ def case_numeric_card(d):
 
 
 def case_thumbnail_and_about(d):
-    picture, _ = picture_and_tune(d, 300, 200)
+    picture, _ = picture_and_tune(d)
     card = d.run_card(d.make_card("card", "--picture", picture, "--cols", 3, "--rows", 3), d.path("tmp"))
     game = card.game_window()
     dismiss_greeting(d, card)
