@@ -68,7 +68,9 @@ std::vector<char> readTune(const std::string& path) {
     if (path.empty() || !in)
         throw MediaError("Cannot open the tune \"" + path + "\"");
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kLargestTune)
+    if (size < 0)
+        throw MediaError("Cannot read the tune \"" + path + "\"");
+    if (size > kLargestTune)
         throw MediaError("The tune \"" + path + "\" is too large");
     std::vector<char> bytes(static_cast<size_t>(size));
     in.seekg(0);

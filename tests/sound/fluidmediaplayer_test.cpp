@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -117,6 +118,7 @@ TEST_F(TunePlayer, OpenReportsWhatIsMissing) {
     const Case cases[] = {
         {"no file", "/nonexistent/tilvaro.mid", soundFont, "Cannot open"},
         {"no file name", "", soundFont, "Cannot open"},
+        {"a folder", "/tmp", soundFont, "/tmp"},
         {"no soundfont", second, "", "No soundfont found"},
     };
     for (const auto& c : cases) {
