@@ -557,6 +557,11 @@ RenderedTune FluidMediaPlayer::renderToBuffer(const std::string& path, const std
                                               int sampleRate, double maxSeconds) {
     RenderedTune result;
     result.sampleRate = sampleRate;
+    // FluidSynth's own limits for the sample rate.
+    if (sampleRate < 8000 || sampleRate > 96000) {
+        result.error = "Unsupported sample rate " + std::to_string(sampleRate);
+        return result;
+    }
     std::vector<char> tune;
     try {
         tune = readTune(path);
