@@ -287,7 +287,8 @@ void TFormMain::FormShow() {
         StartMusic();
     if (FormProgress != nullptr)
         FormProgress->show();
-    if (afterFirstPaint)
+    // Only a card with a tune needs the synthesizer; a card without one never pays for it.
+    if (afterFirstPaint && trailer->MusicSize != 0)
         QMetaObject::invokeMethod(this, afterFirstPaint, Qt::QueuedConnection);
 }
 

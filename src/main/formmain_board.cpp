@@ -124,11 +124,14 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
 
     if (BoardBitmap) {
         BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+        QRect line;
         for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow)) {
             const TTombol& tile = Puzzle->Tile(cell.Col, cell.Row);
             tile.Draw(canvas, picture);
-            Board->repaint(ToQRect(LineCellRect(plan.Direction, tile.Dest, step)));
+            line |= ToQRect(LineCellRect(plan.Direction, tile.Dest, step));
         }
+        // One copy of the whole line shows the same pixels as a copy per cell, in one trip to the screen.
+        Board->repaint(line);
     }
 
     if (!moved)
