@@ -1,0 +1,83 @@
+// Feeds any bytes to the whole road of a card without a window: the trailer, both payloads, the
+// picture decoded by its kind and laid out on the card's board, and the tune checked.
+#include "card/cardreader.h"
+#include "platform/bmpreader.h"
+#include "platform/fluidmediaplayer.h"
+#include "platform/picturedecoder.h"
+#include "puzzle/tpuzzle.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <cstddef>
+#include <cstdint>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+int memoryFile(const char* name) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0)
+        __builtin_trap();
+    return fd;
+}
+
+void replaceContents(int fd, const void* data, std::size_t size) {
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+        __builtin_trap();
+}
+
+void layOut(QImage picture, const CardTrailer& trailer) {
+    TPuzzle puzzle(0, 0);
+    puzzle.SetSize(trailer.BoardCols, trailer.BoardRows);
+    // The game window refuses pictures with tiles of no size; so does this road.
+    if (picture.width() < puzzle.Cols() || picture.height() < puzzle.Rows())
+        return;
+    picture = picture.convertToFormat(QImage::Format_RGB888);
+    const PictureView view{picture.width(), picture.height(), picture.bits(), picture.bytesPerLine()};
+    puzzle.SeedRandom(static_cast<uint32_t>(trailer.BackColor));
+    puzzle.Layout(view, trailer.BoardMode);
+    if (!puzzle.IsSolved())
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // Qt's image readers look up their plugins through the application object.
+    static QCoreApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const int cardFd = memoryFile("card");
+    static const int pictureFd = memoryFile("tilvaro.bmp");
+    replaceContents(cardFd, data, size);
+
+    CardReader reader;
+    if (!reader.open("/proc/self/fd/" + std::to_string(cardFd)))
+        __builtin_trap();
+    const std::optional<CardTrailer> trailer = reader.readTrailer();
+    if (!trailer)
+        return 0;
+    const PayloadRead picture = reader.readPicture(*trailer);
+    const PayloadRead tune = reader.readTune(*trailer);
+    if (picture.bytes.size() > size || tune.bytes.size() > size)
+        __builtin_trap();
+
+    if (trailer->PictureSize != 0) {
+        if (trailer->PictureIsBmp != 0) {
+            replaceContents(pictureFd, picture.bytes.data(), picture.bytes.size());
+            const QImage image = readBmpFile(QStringLiteral("/proc/self/fd/%1").arg(pictureFd));
+            if (!image.isNull())
+                layOut(image, *trailer);
+        } else if (auto decoded = decodeJpeg(picture.bytes.data(), picture.bytes.size())) {
+            const QImage image(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3,
+                               QImage::Format_RGB888);
+            layOut(image.copy(), *trailer);
+        }
+    }
+    if (!tune.bytes.empty())
+        FluidMediaPlayer::checkTune(std::vector<char>(tune.bytes.begin(), tune.bytes.end()));
+    return 0;
+}
