@@ -41,9 +41,12 @@ QImage JpegToImage(const std::string& path) {
     std::optional<DecodedPicture> decoded = decodeJpegFile(path);
     if (!decoded || decoded->width <= 0 || decoded->height <= 0)
         return {};
-    const QImage view(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3,
-                      QImage::Format_RGB888);
-    return view.copy();
+    // The image takes the decoded pixels over instead of copying them: a large picture is
+    // never held twice.
+    auto* pixels = new std::vector<uint8_t>(std::move(decoded->rgb));
+    return QImage(
+        pixels->data(), decoded->width, decoded->height, decoded->width * 3, QImage::Format_RGB888,
+        [](void* owned) { delete static_cast<std::vector<uint8_t>*>(owned); }, pixels);
 }
 
 } // namespace
@@ -53,6 +56,10 @@ bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     bool ok = false;
     {
         BusyCursor busy;
+        // Both back buffers are made anew below at the new picture's size; the old ones go first
+        // so a large picture never has two pairs in memory.
+        BackgroundBitmap.reset();
+        BoardBitmap.reset();
         ok = LoadPicture(path);
         CreateBackBuffers();
         if (OrgWindow)
@@ -180,7 +187,7 @@ bool TFormMain::LayoutBoard() {
         return false;
     Puzzle->Layout(PictureViewOf(), BoardMode);
     TileBitmap = std::make_unique<QImage>(PictureBitmap->convertToFormat(QImage::Format_RGB32));
-    DrawBoard();
+    // The board is drawn by the preparation once its back buffers have the picture's size.
     Board->update();
     return true;
 }
