@@ -130,9 +130,11 @@ void pressWhenShown(QMessageBox::StandardButton press, SeenBox& seen) {
         }
         seen = {box->text(), box->windowTitle(), box->textFormat(), box->icon(), box->standardButtons()};
         // Plain text reaches the label unchanged, markup and all.
-        for (auto* label : box->findChildren<QLabel*>())
-            if (label->text() == box->text())
+        for (auto* label : box->findChildren<QLabel*>()) {
+            if (label->text() == box->text()) {
                 EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+        }
         if (QAbstractButton* button = box->button(press))
             button->click();
         else

@@ -265,8 +265,9 @@ TEST_F(TunePlayer, LoopingRestartsTheTuneButNeverSpins) {
         runEventsFor(2500ms);
         EXPECT_GE(plays, c.fewest);
         EXPECT_LE(plays, c.most);
-        if (c.most == 0)
+        if (c.most == 0) {
             EXPECT_EQ(player.Mode(), MediaMode::NotReady);
+        }
         player.OnNotify = nullptr;
         std::remove(path.c_str());
     }

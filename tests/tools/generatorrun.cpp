@@ -21,8 +21,10 @@ std::string shellQuote(const std::string& s) {
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args) {
     std::string command = shellQuote(program);
-    for (const std::string& arg : args)
-        command += " " + shellQuote(arg);
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += shellQuote(arg);
+    }
     command += " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
