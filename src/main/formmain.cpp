@@ -139,9 +139,10 @@ void TFormMain::CreateStatusBar() {
     StatusBar->setSizeGripEnabled(false);
     StatusBar->setFixedHeight(kStatusBarHeight);
     // The panels keep their widths and are cut off by a narrow window, so they sit on a strip
-    // without a layout that would make the window at least as wide as all three.
+    // placed by hand: the status bar's own layout would shrink them below its fixed height and
+    // make the window at least as wide as all three.
     auto* strip = new QWidget(StatusBar);
-    strip->setMinimumSize(0, 0);
+    strip->setGeometry(0, 0, 175 + 150 + 200, kStatusBarHeight);
     int left = 0;
     const int widths[3] = {175, 150, 200};
     for (int i = 0; i < 3; ++i) {
@@ -151,7 +152,6 @@ void TFormMain::CreateStatusBar() {
         StatusPanels[i]->setGeometry(left, 0, widths[i], kStatusBarHeight);
         left += widths[i];
     }
-    StatusBar->addWidget(strip, 1);
     setStatusBar(StatusBar);
 }
 
