@@ -2,38 +2,16 @@
 #include "about/tformabout.h"
 
 #include "buildsettings.h"
+#include "platform/dialoglayout.h"
 #include "platform/shell.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
-#include <QWindow>
 
 namespace {
-
-// The layout's pixel positions were drawn for an 8-point sans font 11 pixels high with 13-pixel
-// lines. An Arial-metric sans at that pixel size keeps the texts inside their boxes; the
-// application's own sans stands in when it is missing.
-QFont windowFont() {
-    QFont font = QGuiApplication::font();
-    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), font.family()});
-    font.setPixelSize(11);
-    return font;
-}
-
-QLabel* addLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    label->move(left, top);
-    label->adjustSize();
-    return label;
-}
 
 QGroupBox* addGroupBox(QWidget* parent, const char* name, const QRect& geometry) {
     auto* box = new QGroupBox(parent);
@@ -42,27 +20,13 @@ QGroupBox* addGroupBox(QWidget* parent, const char* name, const QRect& geometry)
     return box;
 }
 
-QMargins frameOf(const QWidget* window) {
-    const QWindow* handle = window->windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
-}
-
-void centreOnScreen(QWidget* window) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect area = screen->geometry();
-    const QSize outer = window->size().grownBy(frameOf(window));
-    window->move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + (area.height() - outer.height()) / 2);
-}
-
 } // namespace
 
 TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), shell(shell) {
     setWindowTitle(QStringLiteral("About"));
-    setFont(windowFont());
+    new CentreOnFirstShow(this);
+    setFont(layoutFont());
     setFixedSize(313, 188);
     setSizeGripEnabled(false);
 
@@ -74,15 +38,16 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     Image1->setPixmap(QIcon(QStringLiteral(":/icons/tilvaro.png")).pixmap(QSize(32, 32)));
 
     QLabel* Label1 =
-        addLabel(GroupBox1, "Label1", 104, 16, QStringLiteral("Tilvaro Lite - Brindlewood Edition"));
+        addLayoutLabel(GroupBox1, "Label1", 104, 16, QStringLiteral("Tilvaro Lite - Brindlewood Edition"));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->adjustSize();
-    addLabel(GroupBox1, "Label2", 104, 32, QStringLiteral("Version 6.0"));
-    addLabel(GroupBox1, "Label3", 104, 48, QString::fromUtf8(RightsNotice));
-    Label4 = addLabel(GroupBox1, "Label4", 104, 64,
-                      QStringLiteral("Orvenda (") + QString::fromUtf8(MakerWebAddress) + QStringLiteral(")"));
+    addLayoutLabel(GroupBox1, "Label2", 104, 32, QStringLiteral("Version 6.0"));
+    addLayoutLabel(GroupBox1, "Label3", 104, 48, QString::fromUtf8(RightsNotice));
+    Label4 = addLayoutLabel(GroupBox1, "Label4", 104, 64,
+                            QStringLiteral("Orvenda (") + QString::fromUtf8(MakerWebAddress) +
+                                QStringLiteral(")"));
     QFont linkFont = Label4->font();
     linkFont.setUnderline(true);
     Label4->setFont(linkFont);
@@ -94,9 +59,9 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     Label4->installEventFilter(this);
 
     QGroupBox* GroupBox2 = addGroupBox(this, "GroupBox2", QRect(8, 96, 297, 49));
-    QLabel* Label5 =
-        addLabel(GroupBox2, "Label5", 8, 12,
-                 QStringLiteral("This software is based in part on the work of the Independent JPEG Group."));
+    QLabel* Label5 = addLayoutLabel(
+        GroupBox2, "Label5", 8, 12,
+        QStringLiteral("This software is based in part on the work of the Independent JPEG Group."));
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label5->setGeometry(8, 12, 229, 26);
@@ -112,33 +77,10 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
 
 TFormAbout::~TFormAbout() = default;
 
-// Centred once the window exists, so that a frame the platform already knows is counted; a
-// window manager tells the frame only once the window is on screen, and then it is centred again.
-void TFormAbout::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (centred)
-        return;
-    centred = true;
-    centreOnScreen(this);
-    if (frameOf(this).isNull() && windowHandle()) {
-        waitingForFrame = true;
-        windowHandle()->installEventFilter(this);
-    }
-}
-
 bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
-    if (waitingForFrame && watched == windowHandle() && event->type() == QEvent::Expose &&
-        !frameOf(this).isNull()) {
-        waitingForFrame = false;
-        windowHandle()->removeEventFilter(this);
-        centreOnScreen(this);
-    }
-    if (watched == Label4 && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<const QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Label4->rect().contains(mouse->position().toPoint())) {
-            Label4Click();
-            return true;
-        }
+    if (watched == Label4 && isSingleLeftClick(event, Label4)) {
+        Label4Click();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -14,12 +14,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Label4Click();
     Shell& shell;
-    bool centred = false;
-    bool waitingForFrame = false;
     QLabel* Label4 = nullptr;
 };

@@ -23,12 +23,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void Label6Click();
     Shell& shell;
-    bool centred = false;
-    bool waitingForFrame = false;
     QLabel* Label6 = nullptr;
 };

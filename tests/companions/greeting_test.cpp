@@ -127,9 +127,11 @@ TEST_F(Greeting, ControlsSitWhereTheLayoutPutsThem) {
     EXPECT_EQ(button->geometry(), QRect(8, 248, 353, 25));
     EXPECT_FALSE(button->icon().isNull());
     EXPECT_TRUE(button->isDefault());
-    for (QWidget* widget : form.findChildren<QWidget*>())
-        if (widget != button)
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        if (widget != button) {
             EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus) << widget->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(Greeting, AmpersandHidesItselfAndUnderlinesTheNextCharacter) {
