@@ -211,6 +211,12 @@ public:
         closeLocked();
         tune_ = std::move(tune);
         open_ = true;
+        // A sound server may have started, or a card been plugged in, since the last search;
+        // the worker looks again while the window goes on.
+        if (load_ == Load::NoDevice) {
+            load_ = Load::Loading;
+            wake_.notify_all();
+        }
         startLocked();
     }
 
@@ -254,12 +260,18 @@ public:
     bool waitUntilLoaded() {
         std::unique_lock lock(mutex_);
         startLocked();
-        loaded_.wait(lock, [this] { return load_ == Load::Ready || load_ == Load::Failed; });
+        loaded_.wait(lock, [this] { return load_ != Load::Loading; });
         return load_ == Load::Ready;
     }
 
+    int deviceSearches() const {
+        std::lock_guard lock(mutex_);
+        return searches_;
+    }
+
 private:
-    enum class Load { NotStarted, Loading, Ready, Failed };
+    // NoDevice may change with the next search; Failed (no synthesizer or soundfont) is for good.
+    enum class Load { NotStarted, Loading, Ready, NoDevice, Failed };
 
     static int render(void* data, int length, int nfx, float* fx[], int nout, float* out[]) {
         auto* self = static_cast<Engine*>(data);
@@ -340,8 +352,12 @@ private:
 
     void fail(std::string reason) {
         std::lock_guard lock(mutex_);
-        load_ = Load::Failed;
         loadError_ = std::move(reason);
+        failLocked(Load::Failed);
+    }
+
+    void failLocked(Load outcome) {
+        load_ = outcome;
         // The device never opened: the play that waited for it fails, and the mode becomes
         // "not ready" so nobody restarts the tune in a loop.
         if (open_ && playing_) {
@@ -399,10 +415,23 @@ private:
         lastFluidMessage.clear();
         if (fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED)
             return fail(withReason("Cannot load the soundfont \"" + soundFont_ + "\""));
-        if (!openDevice())
-            return fail(withReason("No audio output"));
 
         std::unique_lock lock(mutex_);
+        while (true) {
+            ++searches_;
+            lock.unlock();
+            const bool found = openDevice();
+            lock.lock();
+            if (quit_)
+                return;
+            if (found)
+                break;
+            // One search at a time: the next one waits for an Open to ask for it.
+            failLocked(Load::NoDevice);
+            wake_.wait(lock, [this] { return quit_ || load_ == Load::Loading; });
+            if (quit_)
+                return;
+        }
         load_ = Load::Ready;
         loaded_.notify_all();
         if (open_ && playing_)
@@ -452,6 +481,7 @@ private:
 
     Load load_ = Load::NotStarted;
     std::string loadError_;
+    int searches_ = 0;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_audio_driver_t* driver_ = nullptr;
@@ -516,6 +546,9 @@ void FluidMediaPlayer::Preload() {
 }
 bool FluidMediaPlayer::waitUntilLoaded() {
     return engine_->waitUntilLoaded();
+}
+int FluidMediaPlayer::deviceSearches() const {
+    return engine_->deviceSearches();
 }
 
 std::string FluidMediaPlayer::checkTune(const std::vector<char>& bytes) {

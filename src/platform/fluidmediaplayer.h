@@ -44,10 +44,14 @@ public:
     MediaMode Mode() const override;
 
     // Starts creating the synthesizer and the sound device in the background, once per player;
-    // the first Open does the same. Returns at once.
+    // the first Open does the same. An Open after a search that found no sound device starts
+    // one more search, in the background too. Returns at once.
     void Preload();
-    // Waits until the background start has finished; true when a sound device is ready.
+    // Waits until the background start, or the search under way, has finished; true when a sound
+    // device is ready.
     bool waitUntilLoaded();
+    // How many times a sound device has been searched for.
+    int deviceSearches() const;
 
     // Why the bytes are no playable Standard MIDI File, or an empty string when they are.
     static std::string checkTune(const std::vector<char>& bytes);

@@ -180,16 +180,59 @@ TEST_F(TunePlayer, NoSoundDeviceLeavesThePlayerNotReadyAfterOneNotification) {
         EXPECT_TRUE(runEventsUntil([&] { return notifications > 0; }, 5s));
         EXPECT_EQ(player.Mode(), MediaMode::NotReady);
         EXPECT_THROW(player.Play(), MediaError);
+        runEventsFor(100ms);
+        EXPECT_EQ(notifications, 1);
+        EXPECT_EQ(player.deviceSearches(), 1);
+    }
+    EXPECT_EQ(offThread, 0);
+}
+
+// The game window's loop over a player that finds no device: each Open searches once more, in the
+// background, and a failed search is never retried by itself.
+TEST_F(TunePlayer, EveryOpenAfterAFailedSearchSearchesOnceMore) {
+    FluidMediaPlayer player({"no-such-driver"}, soundFont);
+    int restarts = 0;
+    player.FileName = second;
+    player.OnNotify = [&] {
+        ++notifications;
+        if (player.Mode() == MediaMode::Stopped) {
+            player.Open();
+            player.Play();
+            ++restarts;
+        }
+    };
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        player.Open();
+        EXPECT_EQ(player.Mode(), MediaMode::Stopped);
+        player.Play();
+        EXPECT_FALSE(player.waitUntilLoaded());
+        runEventsFor(300ms);
+        EXPECT_EQ(player.deviceSearches(), round);
+        EXPECT_EQ(notifications, round);
+        EXPECT_EQ(player.Mode(), MediaMode::NotReady);
+    }
+    EXPECT_EQ(restarts, 0);
+    player.OnNotify = nullptr;
+}
+
+TEST_F(TunePlayer, ASoundfontThatFailsToLoadIsNotTriedAgain) {
+    // A MIDI file is no soundfont.
+    FluidMediaPlayer player({FluidMediaPlayer::kNullDriver}, second);
+    player.FileName = second;
+    player.Open();
+    player.Play();
+    EXPECT_FALSE(player.waitUntilLoaded());
+    for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             player.Open();
             ADD_FAILURE() << "Open succeeded";
         } catch (const MediaError& e) {
-            EXPECT_NE(std::string(e.what()).find("No audio output"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Cannot load the soundfont"), std::string::npos) << e.what();
         }
-        runEventsFor(100ms);
-        EXPECT_EQ(notifications, 1);
+        EXPECT_EQ(player.Mode(), MediaMode::NotReady);
     }
-    EXPECT_EQ(offThread, 0);
+    EXPECT_EQ(player.deviceSearches(), 0);
 }
 
 TEST_F(TunePlayer, APlayEndsWithOneNotificationAndThenRewinds) {

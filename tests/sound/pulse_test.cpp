@@ -152,6 +152,32 @@ TEST_F(PulseSink, TheTuneIsHeardAndStopSilencesIt) {
     std::remove(path.c_str());
 }
 
+TEST_F(PulseSink, ASoundServerThatStartsLaterIsFoundByTheNextOpen) {
+    const std::string soundFont = findSoundFont();
+    if (soundFont.empty())
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    const std::string path = tunes::writeFile("later.mid", tunes::makeTune(16));
+    FluidMediaPlayer player({"pulseaudio"}, soundFont);
+    player.FileName = path;
+    // No server listens there yet.
+    qputenv("PULSE_SERVER", ("unix:" + dir.filePath("later")).toUtf8());
+    player.Open();
+    player.Play();
+    EXPECT_FALSE(player.waitUntilLoaded());
+    EXPECT_EQ(player.Mode(), MediaMode::NotReady);
+
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    const int heard = loudestHeard(1000ms, [&] {
+        player.Open();
+        player.Play();
+    });
+    EXPECT_GT(heard, 1000);
+    EXPECT_EQ(player.Mode(), MediaMode::Playing);
+    EXPECT_EQ(player.deviceSearches(), 2);
+    player.Close();
+    std::remove(path.c_str());
+}
+
 TEST_F(PulseSink, TheClickAndTheSolveSoundAreHeard) {
     const std::string click = tunes::writeFile("click.wav", squareWave());
     struct Case {
