@@ -133,7 +133,10 @@ def slide_times(d, card, tmp, picture_size, repeat):
             singles.append(single)
             clicks = []
             for i in range(10):
-                clicks += ["mousemove", str(cx[19] if i % 2 == 0 else cx[0]), str(cy), "click", "1"]
+                # A chained click waits 100 ms by default, which would pace the queue instead of the program;
+                # the short sleep lets the window manager replay the press before the pointer warps away.
+                clicks += ["mousemove", str(cx[19] if i % 2 == 0 else cx[0]), str(cy), "click", "--delay", "0", "1",
+                           "sleep", "0.01"]
             total, n = run(["xdotool"] + clicks, 10)
             lines.append((total - single) / n)
         step = tw // 15
