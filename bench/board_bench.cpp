@@ -20,7 +20,6 @@ struct Scene {
         view = {picture.width(), picture.height(), picture.bits(), picture.bytesPerLine()};
         puzzle.SetSize(size, size);
         puzzle.Layout(view, 1);
-        tiles = picture.convertToFormat(QImage::Format_RGB32);
         board = QImage(picture.size(), QImage::Format_RGB32);
         board.fill(Qt::gray);
         background = board.copy();
@@ -31,7 +30,6 @@ struct Scene {
     QImage picture;
     PictureView view;
     TPuzzle puzzle;
-    QImage tiles;
     QImage board;
     QImage background;
     SlidePlan plan;
@@ -42,7 +40,7 @@ void BM_SlideFrame(benchmark::State& state) {
     const TRect target = scene.puzzle.Tile(scene.plan.Cells.back().Col, scene.plan.Cells.back().Row).Dest;
     const int32_t tileSize = scene.picture.width() / scene.puzzle.Cols();
     const std::vector<int32_t> offsets = FrameOffsets(tileSize);
-    BoardCanvas canvas(scene.board, &scene.tiles, nullptr);
+    BoardCanvas canvas(scene.board, &scene.picture, nullptr);
     std::size_t frame = 0;
     for (auto _ : state) {
         const int32_t s = offsets[frame++ % offsets.size()];

@@ -4,27 +4,35 @@
 #include <algorithm>
 #include <cstring>
 
-BoardCanvas::BoardCanvas(QImage& target, const QImage* tiles, const QImage* stone)
-    : target(target), tiles(tiles), stone(stone) {}
+BoardCanvas::BoardCanvas(QImage& target, const QImage* picture, const QImage* stone)
+    : target(target), picture(picture), stone(stone) {}
 
 void BoardCanvas::CopyPicture(const TRect& source, const TRect& dest) {
-    if (tiles == nullptr || tiles->isNull() || target.isNull())
+    if (picture == nullptr || picture->isNull() || target.isNull())
         return;
     // Clip the pair of rectangles together so that both stay inside their images.
     const int32_t width = std::min(source.Width(), dest.Width());
     const int32_t height = std::min(source.Height(), dest.Height());
     const int32_t skipX = std::max({0, -source.Left, -dest.Left});
     const int32_t skipY = std::max({0, -source.Top, -dest.Top});
-    const int32_t endX = std::min({width, tiles->width() - source.Left, target.width() - dest.Left});
-    const int32_t endY = std::min({height, tiles->height() - source.Top, target.height() - dest.Top});
+    const int32_t endX = std::min({width, picture->width() - source.Left, target.width() - dest.Left});
+    const int32_t endY = std::min({height, picture->height() - source.Top, target.height() - dest.Top});
     if (skipX >= endX || skipY >= endY)
         return;
-    const std::size_t bytes = static_cast<std::size_t>(endX - skipX) * 4;
+    const int32_t count = endX - skipX;
+    const bool packed = picture->format() == QImage::Format_RGB888;
+    const std::ptrdiff_t fromPixel = packed ? 3 : 4;
     for (int32_t y = skipY; y < endY; ++y) {
-        const uchar* from =
-            tiles->constScanLine(source.Top + y) + static_cast<std::ptrdiff_t>(source.Left + skipX) * 4;
-        uchar* to = target.scanLine(dest.Top + y) + static_cast<std::ptrdiff_t>(dest.Left + skipX) * 4;
-        std::memcpy(to, from, bytes);
+        const uchar* from = picture->constScanLine(source.Top + y) + (source.Left + skipX) * fromPixel;
+        auto* to = reinterpret_cast<uint32_t*>(target.scanLine(dest.Top + y)) + dest.Left + skipX;
+        if (!packed) {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
+            continue;
+        }
+        // The 24-bit picture is the only copy of the tiles: a 32-bit one would cost as much
+        // memory again, and converting a tile's rows is cheaper than the page faults of that copy.
+        for (int32_t x = 0; x < count; ++x, from += 3)
+            to[x] = 0xFF000000u | (uint32_t{from[0]} << 16) | (uint32_t{from[1]} << 8) | from[2];
     }
 }
 

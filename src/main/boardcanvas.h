@@ -1,5 +1,5 @@
-// Draws cells into a 32-bit back buffer: straight row copies from the tile picture, and the
-// stone texture stretched nearest-neighbour.
+// Draws cells into a 32-bit back buffer: rows of the picture converted as they are copied, and
+// the stone texture stretched nearest-neighbour.
 #pragma once
 
 #include "puzzle/tilecanvas.h"
@@ -8,15 +8,16 @@
 
 class BoardCanvas : public TileCanvas {
 public:
-    // All three images are Format_RGB32; tiles and stone may be null (then nothing is drawn).
-    BoardCanvas(QImage& target, const QImage* tiles, const QImage* stone);
+    // target and stone are Format_RGB32; picture is Format_RGB888 or Format_RGB32. picture and
+    // stone may be null (then nothing is drawn).
+    BoardCanvas(QImage& target, const QImage* picture, const QImage* stone);
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
 
 private:
     QImage& target;
-    const QImage* tiles;
+    const QImage* picture;
     const QImage* stone;
 };
 

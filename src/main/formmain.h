@@ -120,9 +120,6 @@ public:
     uint32_t StopTick = 0;
     uint32_t LastSecond = 0;
 
-    // A 32-bit copy of PictureBitmap made after each Layout, so frames copy without conversion.
-    std::unique_ptr<QImage> TileBitmap;
-
     BoardView* Board = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};

@@ -35,7 +35,7 @@ void TFormMain::DrawBoard() {
     if (!PictureBitmap)
         return;
     const PictureView view = PictureViewOf();
-    BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+    BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
     for (int32_t row = 0; row < Puzzle->Rows(); ++row)
         for (int32_t col = 0; col < Puzzle->Cols(); ++col)
             Puzzle->Tile(col, row).Draw(canvas, &view);
@@ -84,7 +84,7 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
     const PictureView* picture = PictureBitmap ? &view : nullptr;
 
     if (BoardBitmap && BackgroundBitmap) {
-        BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+        BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
         for (const int32_t s : FrameOffsets(tileSize)) {
             int32_t lead = 0;
             for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
@@ -123,7 +123,7 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
     }
 
     if (BoardBitmap) {
-        BoardCanvas canvas(*BoardBitmap, TileBitmap.get(), StoneTexture());
+        BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
         QRect line;
         for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow)) {
             const TTombol& tile = Puzzle->Tile(cell.Col, cell.Row);

@@ -101,7 +101,6 @@ void TFormMain::ReleasePicture() {
         OrgWindow->SetPicture(nullptr);
     PictureBitmap.reset();
     ThumbnailBitmap.reset();
-    TileBitmap.reset();
     Idle = true;
 }
 
@@ -125,7 +124,6 @@ bool TFormMain::ReadPicture(const QString& path) {
         ShowError(QStringLiteral("Unable to open %1.").arg(path), QStringLiteral("Tilvaro"));
         PictureBitmap.reset();
         ThumbnailBitmap.reset();
-        TileBitmap.reset();
         LoadedPicture.reset();
         SetPlayMenusEnabled(false);
         UpdateStatusBar();
@@ -186,7 +184,6 @@ bool TFormMain::LayoutBoard() {
     if (!PictureBitmap)
         return false;
     Puzzle->Layout(PictureViewOf(), BoardMode);
-    TileBitmap = std::make_unique<QImage>(PictureBitmap->convertToFormat(QImage::Format_RGB32));
     // The board is drawn by the preparation once its back buffers have the picture's size.
     Board->update();
     return true;
