@@ -3,6 +3,25 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+
+namespace {
+
+// Below this the first writes fault in few enough pages that a mapping of its own is not worth it.
+constexpr qsizetype kPrefaultBytes = qsizetype{1} << 20;
+
+struct Mapping {
+    void* address;
+    std::size_t bytes;
+};
+
+void Unmap(void* info) {
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->address, mapping->bytes);
+    delete mapping;
+}
+
+} // namespace
 
 BoardCanvas::BoardCanvas(QImage& target, const QImage* picture, const QImage* stone)
     : target(target), picture(picture), stone(stone) {}
@@ -65,4 +84,37 @@ void CopyImageRect(const QImage& from, QImage& to, const TRect& rect) {
     for (int32_t y = y0; y < y1; ++y)
         std::memcpy(to.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4,
                     from.constScanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, bytes);
+}
+
+QImage NewPrefaultedImage(QSize size, QImage::Format format) {
+    const int bits = QImage::toPixelFormat(format).bitsPerPixel();
+    if (size.isEmpty() || bits <= 0)
+        return QImage(size, format);
+    // Rows padded to 32 bits, as QImage lays out its own.
+    const qsizetype bytesPerLine = (qsizetype{size.width()} * bits + 31) / 32 * 4;
+    const qsizetype bytes = bytesPerLine * size.height();
+    if (bytes < kPrefaultBytes)
+        return QImage(size, format);
+    void* address = mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (address == MAP_FAILED)
+        return QImage(size, format);
+    auto* mapping = new Mapping{address, static_cast<std::size_t>(bytes)};
+    QImage image(static_cast<uchar*>(address), size.width(), size.height(), bytesPerLine, format, Unmap,
+                 mapping);
+    if (image.isNull()) {
+        Unmap(mapping);
+        return QImage(size, format);
+    }
+    return image;
+}
+
+QImage CopyPrefaulted(const QImage& image) {
+    QImage copy = NewPrefaultedImage(image.size(), image.format());
+    if (copy.isNull() || image.isNull())
+        return image.copy();
+    const auto bytes = static_cast<std::size_t>(std::min(image.bytesPerLine(), copy.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(copy.scanLine(y), image.constScanLine(y), bytes);
+    return copy;
 }

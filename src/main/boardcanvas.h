@@ -23,3 +23,11 @@ private:
 
 // Copies the rectangle rect of from into the same rectangle of to (both RGB32), clipped to both.
 void CopyImageRect(const QImage& from, QImage& to, const TRect& rect);
+
+// A new image whose memory is mapped in at once, for buffers that are written whole right away:
+// one kernel call faults a large picture's pages in at a fraction of the cost of faulting them one
+// by one as they are first written. Small images come from QImage as usual.
+QImage NewPrefaultedImage(QSize size, QImage::Format format);
+
+// A deep copy of image in prefaulted memory.
+QImage CopyPrefaulted(const QImage& image);

@@ -1,4 +1,5 @@
 // Turning the card's picture, or the numbered squares, into a laid-out board of the window's size.
+#include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
 #include "main/numericpicture.h"
@@ -130,7 +131,7 @@ bool TFormMain::ReadPicture(const QString& path) {
         return false;
     }
     PictureBitmap = std::make_unique<QImage>(std::move(image));
-    ThumbnailBitmap = std::make_unique<QImage>(PictureBitmap->copy());
+    ThumbnailBitmap = std::make_unique<QImage>(CopyPrefaulted(*PictureBitmap));
     return true;
 }
 
@@ -190,9 +191,17 @@ bool TFormMain::LayoutBoard() {
 }
 
 void TFormMain::CreateBackBuffers() {
-    const QSize size = PictureBitmap ? PictureBitmap->size() : WorkArea().size();
-    BackgroundBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
-    BoardBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+    if (!PictureBitmap) {
+        // Buffers of the work area's size may never be drawn on: their pages are left unmapped.
+        const QSize size = WorkArea().size();
+        BackgroundBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+        BoardBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+        return;
+    }
+    // A picture's back buffers are drawn whole at once.
+    BackgroundBitmap =
+        std::make_unique<QImage>(NewPrefaultedImage(PictureBitmap->size(), QImage::Format_RGB32));
+    BoardBitmap = std::make_unique<QImage>(NewPrefaultedImage(PictureBitmap->size(), QImage::Format_RGB32));
 }
 
 PictureView TFormMain::PictureViewOf() const {
