@@ -23,8 +23,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -237,12 +239,15 @@ void TFormMain::FormShow() {
     BoardMode = trailer->BoardMode;
     BackColor = trailer->BackColor;
     const QString message = trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message);
-    if (FormProgress != nullptr) {
-        TFormProgress::SetCaption(FormProgress->LabelSender, CardText(trailer->Sender));
-        TFormProgress::SetCaption(FormProgress->LabelRecipient, CardText(trailer->Recipient));
+    const auto fillGreeting = [this, sender = CardText(trailer->Sender),
+                               recipient = CardText(trailer->Recipient), message] {
+        TFormProgress::SetCaption(FormProgress->LabelSender, sender);
+        TFormProgress::SetCaption(FormProgress->LabelRecipient, recipient);
         TFormProgress::SetCaption(FormProgress->LabelMessage, message);
         FormProgress->LabelMessage->resize(300, 53);
-    }
+    };
+    if (FormProgress != nullptr)
+        fillGreeting();
 
     if (trailer->PictureSize == 0) {
         PictureFile = QStringLiteral("Numeric");
@@ -283,13 +288,35 @@ void TFormMain::FormShow() {
     DrawBoard();
     // Painted now, before the tune and the greeting, so the board is the first thing seen.
     Board->repaint();
-    if (trailer->MusicSize != 0)
-        StartMusic();
-    if (FormProgress != nullptr)
-        FormProgress->show();
-    // Only a card with a tune needs the synthesizer; a card without one never pays for it.
-    if (afterFirstPaint && trailer->MusicSize != 0)
-        QMetaObject::invokeMethod(this, afterFirstPaint, Qt::QueuedConnection);
+    const bool hasTune = trailer->MusicSize != 0;
+    auto tuneAndGreeting = [this, hasTune, fillGreeting] {
+        if (hasTune)
+            StartMusic();
+        if (FormProgress == nullptr && makeFormProgress) {
+            FormProgress = makeFormProgress();
+            if (FormProgress != nullptr)
+                fillGreeting();
+        }
+        if (FormProgress != nullptr)
+            FormProgress->show();
+        // Only a card with a tune needs the synthesizer; a card without one never pays for it.
+        if (afterFirstPaint && hasTune)
+            QMetaObject::invokeMethod(this, afterFirstPaint, Qt::QueuedConnection);
+    };
+    if (windowHandle() == nullptr || windowHandle()->isExposed()) {
+        tuneAndGreeting();
+        return;
+    }
+    // The window manager has not mapped the window yet, so the repaint reached no screen: the board
+    // is painted when the window is first exposed, and the tune and the greeting wait for that paint
+    // instead of holding it back. Should no exposure come, they start a moment later all the same.
+    afterBoardPainted = std::move(tuneAndGreeting);
+    QTimer::singleShot(1000, this, [this] { RunAfterBoardPainted(); });
+}
+
+void TFormMain::RunAfterBoardPainted() {
+    if (const std::function<void()> run = std::exchange(afterBoardPainted, nullptr))
+        run();
 }
 
 bool TFormMain::FormCloseQuery() {

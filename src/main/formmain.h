@@ -49,10 +49,14 @@ public:
 
     // The greeting window is created after the game window; the first showing fills and shows it.
     void SetFormProgress(TFormProgress* form) { FormProgress = form; }
+    // Or the first showing has it made, once the board is on screen, so the board does not wait for it.
+    void SetFormProgressMaker(std::function<TFormProgress*()> make) { makeFormProgress = std::move(make); }
 
     // Start-up and shut-down.
     void FormCreate();
     void FormShow();
+    // True while the first showing waits for the board to reach the screen before the tune and the greeting.
+    bool WaitingForFirstPaint() const { return static_cast<bool>(afterBoardPainted); }
     bool FormCloseQuery();
     void FormClose();
     void Exit1Click();
@@ -157,6 +161,7 @@ private:
     PictureView PictureViewOf() const;
     const QImage* StoneTexture();
     uint32_t Now();
+    void RunAfterBoardPainted();
 
     Dialogs& dialogs;
     WaveSounds& sounds;
@@ -164,5 +169,8 @@ private:
     Clock& clock;
     std::string cardPath;
     std::function<void()> afterFirstPaint;
+    std::function<TFormProgress*()> makeFormProgress;
+    // What the first showing left to do once the board has reached the screen.
+    std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
 };

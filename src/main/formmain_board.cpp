@@ -49,6 +49,10 @@ void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
     const QRect part = rect & BoardBitmap->rect();
     if (!part.isEmpty())
         painter.drawImage(part.topLeft(), *BoardBitmap, part);
+    // Queued, so this paint is on screen before what waits for it begins.
+    if (afterBoardPainted)
+        QMetaObject::invokeMethod(
+            this, [this] { RunAfterBoardPainted(); }, Qt::QueuedConnection);
 }
 
 void TFormMain::FormResize() {

@@ -25,11 +25,13 @@ int main(int argc, char** argv) {
     TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
                                         QCoreApplication::applicationFilePath().toStdString(),
                                         [tunePlayer] { tunePlayer->Preload(); }});
-    TFormProgress FormProgress(shell);
-    // Only the game window's closing ends the program; the greeting goes with it.
-    FormProgress.setAttribute(Qt::WA_QuitOnClose, false);
-    FormProgress.hide();
-    FormMain.SetFormProgress(&FormProgress);
+    std::unique_ptr<TFormProgress> FormProgress;
+    FormMain.SetFormProgressMaker([&shell, &FormProgress] {
+        FormProgress = std::make_unique<TFormProgress>(shell);
+        // Only the game window's closing ends the program; the greeting goes with it.
+        FormProgress->setAttribute(Qt::WA_QuitOnClose, false);
+        return FormProgress.get();
+    });
     FormMain.show();
     QApplication::exec();
     return 0;

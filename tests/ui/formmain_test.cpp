@@ -96,7 +96,7 @@ protected:
         progress = std::make_unique<TFormProgress>(shell);
         form->SetFormProgress(progress.get());
         form->show();
-        for (int i = 0; i < 100 && form->FirstShow; ++i)
+        for (int i = 0; i < 100 && (form->FirstShow || form->WaitingForFirstPaint()); ++i)
             QCoreApplication::processEvents();
         ASSERT_FALSE(form->FirstShow);
     }
@@ -655,7 +655,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     progress = std::make_unique<TFormProgress>(shell);
     form->SetFormProgress(progress.get());
     form->show();
-    for (int i = 0; i < 100 && form->FirstShow; ++i)
+    for (int i = 0; i < 100 && (form->FirstShow || form->WaitingForFirstPaint()); ++i)
         QCoreApplication::processEvents();
     // Silent: the failed open is dropped, music stays on and checked.
     EXPECT_TRUE(dialogs.shown.empty());
