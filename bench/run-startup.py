@@ -182,17 +182,22 @@ def main():
                                "--mode", 1)
             mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
             time_target = 1.3 * (bare_p + decode_s)
-            mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
             rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
-                         f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}",
+                         f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}", ""))
+            # The synthesizer's memory is accounted apart from the memory target, so the target is
+            # checked on the same card without a tune.
+            quiet = d.make_card(f"quiet{width}", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
+            mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
+            rows.append((f"tilvaro card {width} x {height} without a tune", mapped, first, mem, "",
                          f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
-        quiet = d.make_card("quiet", "--picture", d.path("p640.jpg"), "--cols", 4, "--rows", 4, "--mode", 1)
-        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
-        rows.append(("tilvaro card 640 x 480 without a tune", mapped, first, mem, "", ""))
         numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
         mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
         rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
-                     f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}",
+                     f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}", ""))
+        numeric = d.make_card("numeric-quiet", "--cols", 4, "--rows", 4, "--mode", 1)
+        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+        rows.append(("tilvaro numeric card 4 x 4 without a tune", mapped, first, mem, "",
                      f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
         for name, path, _ in peers:
             env = d.env(NO_AT_BRIDGE="1")
