@@ -393,6 +393,7 @@ def case_two_cards_one_tmpdir(d):
     first = d.run_card(card_path, tmp, name="first")
     [first_folder] = unpacked_folder(tmp)
     first_game = first.game_window()
+    first.window(GREETING)
     second = d.run_card(card_path, tmp, name="second")
     folders = unpacked_folder(tmp, 2)
     [second_folder] = [f for f in folders if f != first_folder]
@@ -418,6 +419,8 @@ def case_planted_symlink(d):
         os.symlink(mine, os.path.join(tmp, name))
     card = d.run_card(d.make_card("card", "--picture", picture, "--tune", tune), tmp)
     game = card.game_window()
+    # The greeting comes up after the board; keys sent before it shows could land in it.
+    card.window(GREETING)
     [folder] = unpacked_folder(tmp)
     check(read_file(os.path.join(folder, "tilvaro.jpg")) == read_file(picture), "the picture was not unpacked")
     exit_card(d, card, game)
