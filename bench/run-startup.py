@@ -4,7 +4,7 @@ and slide times of real cards, next to a bare Qt window, a bare libjpeg decode a
 
 Builds nothing: give it a Release build made with
   cmake --preset release && cmake --build --preset release
-Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers]
+Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers] [--slides-only]
 """
 import argparse
 import math
@@ -80,8 +80,8 @@ def median_of(repeat, measure):
     return tuple(statistics.median(r[i] for r in runs) for i in range(len(runs[0])))
 
 
-def slide_times(d, card, tmp, picture_size, repeat):
-    """Milliseconds per slide of one tile and of a line of 19 tiles on a 20 x 20 board, measured as the
+def slide_times(d, card, tmp, picture_size, n, repeat):
+    """Milliseconds per slide of one tile and of a line of n - 1 tiles on an n x n board, measured as the
     wall time of a queue of slides divided by their number."""
     width, height = picture_size
     env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)
@@ -94,20 +94,20 @@ def slide_times(d, card, tmp, picture_size, repeat):
         d.wait_gone(r"^Zentrafo Lite - Rendering Puzzle\.\.\.$", p.pid)
         left, top, _, client_h = d.geometry(game)
         bx, by = left, top + client_h - STATUS_BAR - height
-        tw, th = width // 20, height // 20
+        tw, th = width // n, height // n
         back = bytes([255, 0, 255])
 
         def gap_cells(only_row=None):
-            rows = range(20) if only_row is None else [only_row]
+            rows = range(n) if only_row is None else [only_row]
             shot = d.grab(bx, by, width, height)
-            return [(c, r) for r in rows for c in range(20)
+            return [(c, r) for r in rows for c in range(n)
                     if shot.crop(c * tw, r * th, tw, th).data == back * (tw * th)]
 
         d.keys(game, "F2")
         gap = wait_for("one gap after the scramble", lambda: (lambda g: g[0] if len(g) == 1 else None)(gap_cells()))
         row = gap[1]
         cy = by + row * th + th // 2
-        cx = [bx + c * tw + tw // 2 for c in range(20)]
+        cx = [bx + c * tw + tw // 2 for c in range(n)]
         if gap[0] != 0:
             d.click(cx[0], cy)
             wait_for("the gap at the row's left end", lambda: gap_cells() == [(0, row)])
@@ -128,17 +128,17 @@ def slide_times(d, card, tmp, picture_size, repeat):
 
         singles, lines = [], []
         for _ in range(repeat):
-            total, n = run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * 10, 21)
-            single = total / n
+            total, count = run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * 10, 21)
+            single = total / count
             singles.append(single)
             clicks = []
             for i in range(10):
                 # A chained click waits 100 ms by default, which would pace the queue instead of the program;
                 # the short sleep lets the window manager replay the press before the pointer warps away.
-                clicks += ["mousemove", str(cx[19] if i % 2 == 0 else cx[0]), str(cy), "click", "--delay", "0", "1",
+                clicks += ["mousemove", str(cx[n - 1] if i % 2 == 0 else cx[0]), str(cy), "click", "--delay", "0", "1",
                            "sleep", "0.01"]
-            total, n = run(["xdotool"] + clicks, 10)
-            lines.append((total - single) / n)
+            total, count = run(["xdotool"] + clicks, 10)
+            lines.append((total - single) / count)
         step = tw // 15
         frames = math.ceil(tw / step)
         return statistics.median(singles), statistics.median(lines), frames * 3
@@ -151,6 +151,7 @@ def main():
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-peers", action="store_true")
+    parser.add_argument("--slides-only", action="store_true")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     for program in ("tilvaro", "tilvaro-card", "tilvaro-gen-picture", "tilvaro-gen-tune", "startup_bare_window",
@@ -158,74 +159,80 @@ def main():
         if not os.access(os.path.join(bin_dir, program), os.X_OK):
             sys.exit(f"{bin_dir}/{program} is missing; build with: cmake --preset release && "
                      f"cmake --build --preset release")
-    peers = [] if args.no_peers else PEERS
+    peers = [] if args.no_peers or args.slides_only else PEERS
     missing = [pkg for _, path, pkg in peers if not os.path.exists(path)]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
                        stdout=subprocess.DEVNULL)
 
-    rows = []
+    rows, slides = [], []
     with Desktop(bin_dir) as d:
         tmp = tempfile.mkdtemp(dir=d.work)
         card_env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)
         tune = d.path("tune.mid")
         d.tool("tilvaro-gen-tune", tune)
-        bare_w, bare_p, bare_mem = median_of(args.repeat, lambda: start_up(
-            d, [os.path.join(bin_dir, "startup_bare_window"), "640", "480"]))
-        rows.append(("bare Qt window 640 x 480", bare_w, bare_p, bare_mem, "", ""))
-        for width, height in PICTURES:
-            picture = d.path(f"p{width}.jpg")
-            d.tool("tilvaro-gen-picture", width, height, picture)
-            decode_s, decode_mem = median_of(args.repeat, lambda: bare_decode(bin_dir, picture))
-            rows.append((f"bare libjpeg decode {width} x {height}", decode_s, decode_s, decode_mem, "", ""))
-            card = d.make_card(f"card{width}", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
-                               "--mode", 1)
-            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
-            time_target = 1.3 * (bare_p + decode_s)
-            rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
-                         f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}", ""))
-            # The synthesizer's memory is accounted apart from the memory target, so the target is
-            # checked on the same card without a tune.
-            quiet = d.make_card(f"quiet{width}", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
-            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
-            mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
-            rows.append((f"tilvaro card {width} x {height} without a tune", mapped, first, mem, "",
-                         f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
-        numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
-        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
-        rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
-                     f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}", ""))
-        numeric = d.make_card("numeric-quiet", "--cols", 4, "--rows", 4, "--mode", 1)
-        mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
-        rows.append(("tilvaro numeric card 4 x 4 without a tune", mapped, first, mem, "",
-                     f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
-        for name, path, _ in peers:
-            env = d.env(NO_AT_BRIDGE="1")
-            try:
-                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [path], None, env))
-                rows.append((name, mapped, first, mem, "", ""))
-            except Exception as e:  # a peer that will not start here is reported, not fatal
-                rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
+        if not args.slides_only:
+            bare_w, bare_p, bare_mem = median_of(args.repeat, lambda: start_up(
+                d, [os.path.join(bin_dir, "startup_bare_window"), "640", "480"]))
+            rows.append(("bare Qt window 640 x 480", bare_w, bare_p, bare_mem, "", ""))
+            for width, height in PICTURES:
+                picture = d.path(f"p{width}.jpg")
+                d.tool("tilvaro-gen-picture", width, height, picture)
+                decode_s, decode_mem = median_of(args.repeat, lambda: bare_decode(bin_dir, picture))
+                rows.append((f"bare libjpeg decode {width} x {height}", decode_s, decode_s, decode_mem, "", ""))
+                card = d.make_card(f"card{width}", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
+                                   "--mode", 1)
+                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
+                time_target = 1.3 * (bare_p + decode_s)
+                rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
+                             f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}", ""))
+                # The synthesizer's memory is accounted apart from the memory target, so the target is
+                # checked on the same card without a tune.
+                quiet = d.make_card(f"quiet{width}", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
+                mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
+                mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
+                rows.append((f"tilvaro card {width} x {height} without a tune", mapped, first, mem, "",
+                             f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
+            numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+            rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
+                         f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}", ""))
+            numeric = d.make_card("numeric-quiet", "--cols", 4, "--rows", 4, "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+            rows.append(("tilvaro numeric card 4 x 4 without a tune", mapped, first, mem, "",
+                         f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
+            for name, path, _ in peers:
+                env = d.env(NO_AT_BRIDGE="1")
+                try:
+                    mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [path], None, env))
+                    rows.append((name, mapped, first, mem, "", ""))
+                except Exception as e:  # a peer that will not start here is reported, not fatal
+                    rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
 
         # Square tiles, so vertical and horizontal slides have the same frames.
         slide_picture = d.path("square.jpg")
         d.tool("tilvaro-gen-picture", 600, 600, slide_picture)
-        slide_card = d.make_card("slides", "--picture", slide_picture, "--cols", 20, "--rows", 20, "--mode", 1,
-                                 "--back-color", "#ff00ff")
-        single, line, floor = slide_times(d, slide_card, tempfile.mkdtemp(dir=d.work), (600, 600), args.repeat)
+        for n in (20, 4):
+            slide_card = d.make_card(f"slides{n}", "--picture", slide_picture, "--cols", n, "--rows", n,
+                                     "--mode", 1, "--back-color", "#ff00ff")
+            slides.append((n, *slide_times(d, slide_card, tempfile.mkdtemp(dir=d.work), (600, 600), n,
+                                           args.repeat)))
 
-    print(f"Start-up and memory (median of {args.repeat}; times from process start):\n")
-    print("| Program | Window mapped (ms) | First painted (ms) | Peak memory VmHWM (MiB) | Start-up target (ms) "
-          "| Memory target (MiB) |")
-    print("| --- | ---: | ---: | ---: | --- | --- |")
-    for name, mapped, first, mem, t_target, m_target in rows:
-        print(f"| {name} | {mapped * 1000:.0f} | {first * 1000:.0f} | {mem:.1f} | {t_target} | {m_target} |")
-    print(f"\nSlides on 20 x 20 of a 600 x 600 picture (tile 30 x 30, 15 frames; median of {args.repeat} "
-          "batches):\n")
-    print("| Slide | ms per slide | Sleep floor (ms) | Target 1.2 x floor |")
-    print("| --- | ---: | ---: | --- |")
-    for name, value in (("one tile (arrow keys)", single), ("a line of 19 tiles (clicks)", line)):
-        print(f"| {name} | {value:.1f} | {floor} | {1.2 * floor:.1f} {'met' if value <= 1.2 * floor else 'NOT met'} |")
+    if rows:
+        print(f"Start-up and memory (median of {args.repeat}; times from process start):\n")
+        print("| Program | Window mapped (ms) | First painted (ms) | Peak memory VmHWM (MiB) | Start-up target (ms) "
+              "| Memory target (MiB) |")
+        print("| --- | ---: | ---: | ---: | --- | --- |")
+        for name, mapped, first, mem, t_target, m_target in rows:
+            print(f"| {name} | {mapped * 1000:.0f} | {first * 1000:.0f} | {mem:.1f} | {t_target} | {m_target} |")
+    print(f"\nSlides of a 600 x 600 picture on 20 x 20 (tiles 30 x 30) and 4 x 4 (tiles 150 x 150), 15 frames "
+          f"each; median of {args.repeat} batches:\n")
+    print("| Slide | ms per slide | Sleep floor (ms) | Ratio to the floor |")
+    print("| --- | ---: | ---: | ---: |")
+    for n, single, line, floor in slides:
+        for name, value in ((f"{n} x {n}: one tile (arrow keys)", single),
+                            (f"{n} x {n}: a line of {n - 1} tiles (clicks)", line)):
+            print(f"| {name} | {value:.1f} | {floor} | {value / floor:.2f} |")
     return 0
 
 
