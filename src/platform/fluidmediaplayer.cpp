@@ -211,12 +211,6 @@ public:
         closeLocked();
         tune_ = std::move(tune);
         open_ = true;
-        // A sound server may have started, or a card been plugged in, since the last search;
-        // the worker looks again while the window goes on.
-        if (load_ == Load::NoDevice) {
-            load_ = Load::Loading;
-            wake_.notify_all();
-        }
         startLocked();
     }
 
@@ -230,6 +224,11 @@ public:
         // Before the synthesizer is ready the play waits; the worker starts it as soon as it can.
         if (load_ == Load::Ready)
             startPlayLocked();
+        // A sound server may have started, or a card been plugged in, since the last search: the
+        // worker looks again while the window goes on. Asked by the play rather than the open, so
+        // an open is always followed by a stopped device and a failed search ends the waiting play.
+        if (load_ == Load::NoDevice)
+            load_ = Load::Loading;
         wake_.notify_all();
     }
 

@@ -44,7 +44,7 @@ public:
     MediaMode Mode() const override;
 
     // Starts creating the synthesizer and the sound device in the background, once per player;
-    // the first Open does the same. An Open after a search that found no sound device starts
+    // the first Open does the same. A Play after a search that found no sound device starts
     // one more search, in the background too. Returns at once.
     void Preload();
     // Waits until the background start, or the search under way, has finished; true when a sound
