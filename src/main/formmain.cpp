@@ -229,9 +229,8 @@ void TFormMain::FormShow() {
     if (reader.open(cardPath))
         trailer = reader.readTrailer();
     if (!trailer) {
-        ShowError(QStringLiteral("Cannot read the image. Please contact your vendor."),
-                  QStringLiteral("Tilvaro"));
-        SetPlayMenusEnabled(false);
+        EndWithoutBoard(QStringLiteral("Cannot read the image. Please contact your vendor."),
+                        QStringLiteral("Tilvaro"));
         return;
     }
 
@@ -254,9 +253,8 @@ void TFormMain::FormShow() {
     } else {
         PayloadRead picture = reader.readPicture(*trailer);
         if (picture.ioError) {
-            ShowError(QStringLiteral("Cannot read the image because the exe file could be corrupted."),
-                      QStringLiteral("Zentrafo"));
-            SetPlayMenusEnabled(false);
+            EndWithoutBoard(QStringLiteral("Cannot read the image because the exe file could be corrupted."),
+                            QStringLiteral("Zentrafo"));
             return;
         }
         const std::string path =
@@ -270,9 +268,8 @@ void TFormMain::FormShow() {
     } else {
         PayloadRead tune = reader.readTune(*trailer);
         if (tune.ioError) {
-            ShowError(QStringLiteral("Cannot read the image because the midi file could be corrupted."),
-                      QStringLiteral("Zentrafo"));
-            SetPlayMenusEnabled(false);
+            EndWithoutBoard(QStringLiteral("Cannot read the image because the midi file could be corrupted."),
+                            QStringLiteral("Zentrafo"));
             return;
         }
         MusicFile = JoinPath(TempDir, "tilvaro.mid");
@@ -284,8 +281,8 @@ void TFormMain::FormShow() {
     SoundonMenu->setChecked(SoundOn);
     reader.close();
 
+    // PreparePicture has drawn the board into the new back buffers.
     PreparePicture(PictureFile);
-    DrawBoard();
     // Painted now, before the tune and the greeting, so the board is the first thing seen.
     Board->repaint();
     const bool hasTune = trailer->MusicSize != 0;
@@ -317,6 +314,14 @@ void TFormMain::FormShow() {
 void TFormMain::RunAfterBoardPainted() {
     if (const std::function<void()> run = std::exchange(afterBoardPainted, nullptr))
         run();
+}
+
+void TFormMain::EndWithoutBoard(const QString& text, const QString& title) {
+    // The back buffers were made but never drawn: the window shows the empty board behind the message.
+    DrawBoard();
+    Board->update();
+    ShowError(text, title);
+    SetPlayMenusEnabled(false);
 }
 
 bool TFormMain::FormCloseQuery() {

@@ -55,6 +55,7 @@ public:
     // Start-up and shut-down.
     void FormCreate();
     void FormShow();
+    void EndWithoutBoard(const QString& text, const QString& title);
     // True while the first showing waits for the board to reach the screen before the tune and the greeting.
     bool WaitingForFirstPaint() const { return static_cast<bool>(afterBoardPainted); }
     bool FormCloseQuery();
