@@ -1,8 +1,5 @@
-"""End-to-end cases: real cards on a private X desktop, driven with xdotool, read back from screenshots.
-
-Usage: cases.py --bin BUILD/bin --case NAME
-"""
-import argparse
+"""End-to-end cases of the player: real cards on a private X desktop, driven with xdotool, read back
+from screenshots. Run through run_case.py."""
 import heapq
 import itertools
 import os
@@ -428,26 +425,3 @@ def case_planted_symlink(d):
     for name in UNPACKED:
         link = os.path.join(tmp, name)
         check(os.path.islink(link) and os.readlink(link) == mine, f"the planted link {name} was changed")
-
-
-CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--bin", required=True)
-    parser.add_argument("--case", required=True, choices=sorted(CASES))
-    args = parser.parse_args()
-    started = time.monotonic()
-    try:
-        with Desktop(os.path.abspath(args.bin)) as d:
-            CASES[args.case](d)
-    except TestFailure as e:
-        print(f"FAIL {args.case}: {e}", file=sys.stderr)
-        return 1
-    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())

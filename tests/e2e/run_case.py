@@ -1,0 +1,46 @@
+"""Runs one end-to-end case on a fresh private desktop.
+
+Every `case_NAME` function of a `*_cases.py` module in this folder is a case.
+Usage: run_case.py --bin BUILD/bin --case NAME
+"""
+import argparse
+import glob
+import importlib
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from desktop import Desktop, TestFailure  # noqa: E402
+
+
+def all_cases():
+    cases = {}
+    for path in sorted(glob.glob(os.path.join(HERE, "*_cases.py"))):
+        module = importlib.import_module(os.path.basename(path)[:-3])
+        for name, fn in vars(module).items():
+            if name.startswith("case_") and getattr(fn, "__module__", None) == module.__name__:
+                cases[name[len("case_"):]] = fn
+    return cases
+
+
+def main():
+    cases = all_cases()
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--case", required=True, choices=sorted(cases))
+    args = parser.parse_args()
+    started = time.monotonic()
+    try:
+        with Desktop(os.path.abspath(args.bin)) as d:
+            cases[args.case](d)
+    except TestFailure as e:
+        print(f"FAIL {args.case}: {e}", file=sys.stderr)
+        return 1
+    print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
