@@ -14,6 +14,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils imagemagick
   pulseaudio pulseaudio-utils python3
+  dpkg-dev librsvg2-bin appstream desktop-file-utils groff-base gzip
 )
 
 missing=()
