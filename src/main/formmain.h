@@ -1,6 +1,7 @@
 // The game window: the card's start-up and shut-down, the picture, the board, play and music.
 #pragma once
 
+#include "main/keybacklog.h"
 #include "puzzle/pictureview.h"
 #include "puzzle/tpuzzle.h"
 
@@ -174,4 +175,5 @@ private:
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
+    KeyBacklog keyBacklog;
 };

@@ -4,10 +4,11 @@ import os
 import shutil
 import signal
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import TestFailure, check, wait_for  # noqa: E402
-from player_cases import GREETING, answer, exit_card, picture_and_tune, unpacked_folder  # noqa: E402
+from player_cases import GREETING, answer, dismiss_greeting, exit_card, picture_and_tune, unpacked_folder  # noqa: E402
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
 
@@ -83,4 +84,22 @@ def case_name_not_utf8(d):
     check(not d.windows("^Tilvaro$", card.pid), "the card could not read itself")
     [folder] = unpacked_folder(tmp)
     check("tilvaro.jpg" in os.listdir(folder), "the picture was not unpacked")
+    exit_card(d, card, game)
+
+
+def case_key_flood(d):
+    """A flood of arrow keys, as from a key held down, leaves no backlog: the close button answers
+    at once, not after every key has had its slide."""
+    card = d.run_card(tune_card(d), d.path("tmp"))
+    game = card.game_window()
+    dismiss_greeting(d, card)
+    d.keys(game, "F2")
+    time.sleep(0.5)
+    # Back and forth, so wherever the gap is nearly every key is a slide of its own.
+    d.x("xdotool", "key", "--delay", "4", *(["Left", "Right"] * 300), check_rc=True)
+    d.x("xdotool", "key", "alt+F4", check_rc=True)
+    sent = time.monotonic()
+    card.window("^Tilvaro$", timeout=10)
+    print(f"the exit question came {time.monotonic() - sent:.1f} s after the flood")
+    answer(d, card, "^Tilvaro$", "alt+n")
     exit_card(d, card, game)
