@@ -115,11 +115,19 @@ def slide_times(d, card, tmp, picture_size, n, repeat):
         # A vertical move after each batch takes the gap out of its row: the one state no slide of the
         # batch passes through, so its appearance marks the end of the queue.
         off_row = row - 1 if row > 0 else row + 1
-        leave, back_key = ("Down", "Up") if off_row < row else ("Up", "Down")
+        back_key = "Up" if off_row < row else "Down"
+        off_y = by + off_row * th + th // 2
 
-        def run(argv, count):
+        def click(x, y):
+            # A chained click waits 100 ms by default, which would pace the queue instead of the program;
+            # the short sleep lets the window manager replay the press before the pointer warps away.
+            return ["mousemove", str(x), str(y), "click", "--delay", "0", "1", "sleep", "0.01"]
+
+        def run(clicks, count):
+            # Clicks, not arrow keys: the window lets go of keys that waited behind more than a few
+            # slides, so a queue of keys would measure fewer slides than it sent.
             t0 = time.perf_counter()
-            d.x(*argv, "key", leave, check_rc=True)
+            d.x("xdotool", *clicks, *click(cx[0], off_y), check_rc=True)
             wait_for("the queued slides", lambda: gap_cells(off_row) == [(0, off_row)], timeout=120, interval=0)
             elapsed = (time.perf_counter() - t0) * 1000
             d.keys(game, back_key)
@@ -128,16 +136,14 @@ def slide_times(d, card, tmp, picture_size, n, repeat):
 
         singles, lines = [], []
         for _ in range(repeat):
-            total, count = run(["xdotool", "key", "--delay", "0"] + ["Left", "Right"] * 10, 21)
+            # The gap's neighbour and back: one tile a slide.
+            ones = [a for i in range(20) for a in click(cx[1] if i % 2 == 0 else cx[0], cy)]
+            total, count = run(ones, 21)
             single = total / count
             singles.append(single)
-            clicks = []
-            for i in range(10):
-                # A chained click waits 100 ms by default, which would pace the queue instead of the program;
-                # the short sleep lets the window manager replay the press before the pointer warps away.
-                clicks += ["mousemove", str(cx[n - 1] if i % 2 == 0 else cx[0]), str(cy), "click", "--delay", "0", "1",
-                           "sleep", "0.01"]
-            total, count = run(["xdotool"] + clicks, 10)
+            # The row's far end and back: a whole line a slide.
+            far = [a for i in range(10) for a in click(cx[n - 1] if i % 2 == 0 else cx[0], cy)]
+            total, count = run(far, 10)
             lines.append((total - single) / count)
         step = tw // 15
         frames = math.ceil(tw / step)
@@ -230,7 +236,7 @@ def main():
     print("| Slide | ms per slide | Sleep floor (ms) | Ratio to the floor |")
     print("| --- | ---: | ---: | ---: |")
     for n, single, line, floor in slides:
-        for name, value in ((f"{n} x {n}: one tile (arrow keys)", single),
+        for name, value in ((f"{n} x {n}: one tile (clicks)", single),
                             (f"{n} x {n}: a line of {n - 1} tiles (clicks)", line)):
             print(f"| {name} | {value:.1f} | {floor} | {value / floor:.2f} |")
     return 0

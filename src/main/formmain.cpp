@@ -234,6 +234,8 @@ void TFormMain::FormCreate() {
     // The window is being built: an error here is shown and the window goes on without the click.
     try {
         TempDir = createPrivateTempFolder();
+        // Should the display go away, Qt ends the program at once; the unpacked files still go.
+        removeFolderAtExit(TempDir);
         QFile resource(QStringLiteral(":/click.wav"));
         if (!resource.open(QIODevice::ReadOnly))
             throw std::runtime_error("Cannot load the click sound.");

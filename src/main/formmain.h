@@ -1,6 +1,7 @@
 // The game window: the card's start-up and shut-down, the picture, the board, play and music.
 #pragma once
 
+#include "main/keybacklog.h"
 #include "puzzle/pictureview.h"
 #include "puzzle/tpuzzle.h"
 
@@ -189,4 +190,5 @@ private:
         bool Visible;
     };
     std::vector<LaidOutCell> laidOutCells;
+    KeyBacklog keyBacklog;
 };

@@ -112,8 +112,12 @@ void TFormMain::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
 }
 
 void TFormMain::keyPressEvent(QKeyEvent* event) {
+    const uint32_t arrived = Now();
+    if (!keyBacklog.Admit(static_cast<uint32_t>(event->timestamp()), arrived))
+        return;
     int key = event->key();
     FormKeyDown(key, event->modifiers());
+    keyBacklog.Handled(arrived, Now());
 }
 
 void TFormMain::TimerTimer() {

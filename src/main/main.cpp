@@ -1,10 +1,12 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
+#include "main/cardlocation.h"
 #include "main/formmain.h"
 #include "platform/canberrasounds.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fluidmediaplayer.h"
 #include "platform/shell.h"
+#include "platform/terminationsignals.h"
 #include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
 
@@ -15,6 +17,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
 
+    // Caught before the private folder is made, so no moment of the run can leave it behind.
+    TerminationSignals endSignals;
+
     QtDialogs dialogs;
     CanberraSounds sounds;
     DesktopShell shell;
@@ -23,7 +28,7 @@ int main(int argc, char** argv) {
     FluidMediaPlayer* tunePlayer = player.get();
 
     TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
-                                        QCoreApplication::applicationFilePath().toStdString(),
+                                        CardFilePath(),
                                         [tunePlayer] { tunePlayer->Preload(); }});
     std::unique_ptr<TFormProgress> FormProgress;
     FormMain.SetFormProgressMaker([&shell, &FormMain, &FormProgress] {
@@ -33,7 +38,12 @@ int main(int argc, char** argv) {
         FormProgress->setAttribute(Qt::WA_QuitOnClose, false);
         return FormProgress.get();
     });
+    // Ended from outside (a log-out, kill, Ctrl+C): no question, the unpacked files go as at any
+    // exit, and an open message box ends with the program.
+    endSignals.OnSignal = [&FormMain](int signal) {
+        FormMain.FormClose();
+        QCoreApplication::exit(128 + signal);
+    };
     FormMain.show();
-    QApplication::exec();
-    return 0;
+    return QApplication::exec();
 }

@@ -23,6 +23,10 @@ constexpr int kSampleRate = 44100;
 constexpr auto kShortestPlay = std::chrono::milliseconds(500);
 // How often the end of a playing tune is looked for; FluidSynth has no end callback.
 constexpr auto kWatchPeriod = std::chrono::milliseconds(40);
+// A sound device renders all the time, silence included, at a fair share of a core: it is closed
+// once nothing has sounded for this long. Long enough for the window to loop the tune, or for
+// Music to be switched off and on again, without closing it in between.
+constexpr auto kQuietDevice = std::chrono::seconds(1);
 // No card carries a tune this large; a bigger file is damaged, not music.
 constexpr std::streamoff kLargestTune = 64 * 1024 * 1024;
 
@@ -174,7 +178,9 @@ struct FluidDeleter {
 // Everything FluidSynth: built on a background thread, then shared by the window's thread, the
 // sound device's thread (rendering, which also advances the MIDI player) and the watcher that
 // reports the end of a play. One mutex guards it all, and rendering takes it too, so a MIDI player
-// is only ever made, rewound or deleted between two rendered blocks.
+// is only ever made, rewound or deleted between two rendered blocks. The watcher alone opens and
+// closes the sound device, without the mutex, as closing waits for the device's last block: the
+// device is open while a tune sounds and a moment after, never while the player stands still.
 class FluidMediaPlayer::Engine {
 public:
     Engine(std::vector<std::string> drivers, std::string soundFont, std::function<void()> notify)
@@ -188,12 +194,8 @@ public:
         wake_.notify_all();
         if (worker_.joinable())
             worker_.join();
-        // The devices stop before anything they render from goes away.
-        if (driver_)
-            delete_fluid_audio_driver(driver_);
-        nullQuit_ = true;
-        if (nullDriver_.joinable())
-            nullDriver_.join();
+        // The device stops before anything it renders from goes away.
+        closeDevice();
         if (player_)
             delete_fluid_player(player_);
         if (synth_)
@@ -330,6 +332,7 @@ private:
         if (sounding_) {
             fluid_player_stop(player_);
             fluid_synth_all_sounds_off(synth_, -1);
+            quietSince_ = Clock::now();
         }
         playing_ = false;
         sounding_ = false;
@@ -371,6 +374,7 @@ private:
     bool openDevice() {
         for (const auto& name : drivers_) {
             if (name == kNullDriver) {
+                nullQuit_ = false;
                 nullDriver_ = std::thread([this] { renderToNothing(); });
                 return true;
             }
@@ -381,6 +385,17 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // Only the watcher, or the destructor once the watcher is gone, opens and closes the device.
+    void closeDevice() {
+        if (driver_) {
+            delete_fluid_audio_driver(driver_);
+            driver_ = nullptr;
+        }
+        nullQuit_ = true;
+        if (nullDriver_.joinable())
+            nullDriver_.join();
     }
 
     // A sound device that hears nothing: renders in real time so the tune runs as it would.
@@ -416,32 +431,75 @@ private:
             return fail(withReason("Cannot load the soundfont \"" + soundFont_ + "\""));
 
         std::unique_lock lock(mutex_);
-        while (true) {
-            ++searches_;
-            lock.unlock();
-            const bool found = openDevice();
-            lock.lock();
-            if (quit_)
-                return;
-            if (found)
-                break;
-            // One search at a time: the next one waits for an Open to ask for it.
+        watch(lock);
+    }
+
+    // Finds a sound device for the synthesizer; the play that waited for it starts.
+    void search(std::unique_lock<std::mutex>& lock) {
+        ++searches_;
+        lock.unlock();
+        const bool found = openDevice();
+        lock.lock();
+        if (!found) {
+            // One search at a time: the next one waits for a play to ask for it.
             failLocked(Load::NoDevice);
-            wake_.wait(lock, [this] { return quit_ || load_ == Load::Loading; });
-            if (quit_)
-                return;
+            return;
         }
+        deviceOpen_ = true;
+        quietSince_ = Clock::now();
         load_ = Load::Ready;
         loaded_.notify_all();
         if (open_ && playing_)
             startPlayLocked();
-        watch(lock);
+    }
+
+    // The device closed for the quiet opens again for a play; should it be gone meanwhile, the play
+    // fails as when no device was found.
+    void reopen(std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        const bool found = openDevice();
+        lock.lock();
+        if (found) {
+            deviceOpen_ = true;
+            quietSince_ = Clock::now();
+            return;
+        }
+        if (player_) {
+            delete_fluid_player(player_);
+            player_ = nullptr;
+        }
+        sounding_ = false;
+        atEnd_ = false;
+        failLocked(Load::NoDevice);
+    }
+
+    void closeQuietDevice(std::unique_lock<std::mutex>& lock) {
+        lock.unlock();
+        closeDevice();
+        lock.lock();
+        deviceOpen_ = false;
     }
 
     void watch(std::unique_lock<std::mutex>& lock) {
         while (!quit_) {
-            if (!sounding_) {
+            if (load_ == Load::Loading) {
+                search(lock);
+                continue;
+            }
+            if (load_ != Load::Ready) {
                 wake_.wait(lock);
+                continue;
+            }
+            if (!sounding_) {
+                if (!deviceOpen_)
+                    wake_.wait(lock);
+                else if (!wake_.wait_until(lock, quietSince_ + kQuietDevice, [this] { return quit_ || sounding_; }))
+                    closeQuietDevice(lock);
+                continue;
+            }
+            if (!deviceOpen_) {
+                // The play may have been stopped while the device opened: looked at afresh.
+                reopen(lock);
                 continue;
             }
             if (!tuneEnded(player_)) {
@@ -464,6 +522,7 @@ private:
             }
             playing_ = false;
             sounding_ = false;
+            quietSince_ = Clock::now();
             notify_();
         }
     }
@@ -486,6 +545,9 @@ private:
     fluid_audio_driver_t* driver_ = nullptr;
     std::thread nullDriver_;
     std::atomic<bool> nullQuit_{false};
+    bool deviceOpen_ = false;
+    // Since when nothing has sounded on the open device.
+    Clock::time_point quietSince_;
 
     std::vector<char> tune_;
     fluid_player_t* player_ = nullptr;

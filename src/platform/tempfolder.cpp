@@ -2,8 +2,10 @@
 #include "platform/tempfolder.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -11,6 +13,14 @@
 #include <vector>
 
 namespace {
+
+// The folder the exit hook removes; a plain buffer, so nothing of it is destroyed before the hook runs.
+char folderAtExit[PATH_MAX] = {};
+
+void removeFolderOnExit() {
+    if (folderAtExit[0] != '\0')
+        removeFolderAndFiles(folderAtExit);
+}
 
 std::runtime_error systemError(const std::string& what, const std::string& path, int error) {
     return std::runtime_error(what + " " + path + ": " + std::strerror(error));
@@ -35,6 +45,30 @@ std::string createPrivateTempFolder() {
 
 bool removeEmptyFolder(const std::string& path) {
     return rmdir(path.c_str()) == 0;
+}
+
+void removeFolderAndFiles(const std::string& path) {
+    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    if (DIR* entries = fdopendir(folder)) {
+        while (const dirent* entry = readdir(entries)) {
+            // A folder inside is not ours to empty; rmdir then leaves both.
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                unlinkat(folder, entry->d_name, 0);
+        }
+        closedir(entries);
+    } else {
+        close(folder);
+    }
+    rmdir(path.c_str());
+}
+
+void removeFolderAtExit(const std::string& path) {
+    static const bool registered = std::atexit(removeFolderOnExit) == 0;
+    if (!registered || path.size() >= sizeof folderAtExit)
+        return;
+    std::memcpy(folderAtExit, path.c_str(), path.size() + 1);
 }
 
 void writeWholeFile(const std::string& path, const void* data, std::size_t size) {

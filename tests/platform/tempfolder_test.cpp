@@ -136,4 +136,26 @@ TEST_F(TempFolderTest, OnlyAnEmptyFolderIsRemoved) {
     EXPECT_FALSE(removeEmptyFolder(folder));
 }
 
+// exit() is how Qt ends the program when the display goes away; the folder goes all the same,
+// while one that was already removed, and a folder inside that is not ours, stay untouched.
+TEST_F(TempFolderTest, AnExitTakesTheFolderAndItsFilesAlong) {
+    const std::string folder = createPrivateTempFolder();
+    for (const char* name : {"click.wav", "tilvaro.jpg", "tilvaro.mid"})
+        writeWholeFile(folder + name, "x", 1);
+    EXPECT_EXIT(
+        {
+            removeFolderAtExit(folder);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+
+    const std::string planted = createPrivateTempFolder();
+    ASSERT_EQ(mkdir((planted + "inner").c_str(), 0700), 0);
+    writeWholeFile(planted + "click.wav", "x", 1);
+    removeFolderAndFiles(planted);
+    EXPECT_NE(access((planted + "click.wav").c_str(), F_OK), 0);
+    EXPECT_EQ(access((planted + "inner").c_str(), F_OK), 0);
+}
+
 } // namespace

@@ -256,6 +256,22 @@ TEST_F(TunePlayer, APlayEndsWithOneNotificationAndThenRewinds) {
     EXPECT_EQ(player.Mode(), MediaMode::NotReady);
 }
 
+// The device closes when nothing sounds for a while and opens again for the next play.
+TEST_F(TunePlayer, APlayAfterAQuietSpellLastsTheWholeTune) {
+    FluidMediaPlayer player({FluidMediaPlayer::kNullDriver}, soundFont);
+    watch(player);
+    player.FileName = second;
+    ASSERT_TRUE(player.waitUntilLoaded());
+    player.Open();
+    runEventsFor(1500ms);
+    const auto start = std::chrono::steady_clock::now();
+    player.Play();
+    ASSERT_TRUE(runEventsUntil([&] { return notifications == 1; }, 10s));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 900ms);
+    EXPECT_EQ(player.Mode(), MediaMode::Stopped);
+    EXPECT_EQ(player.deviceSearches(), 1);
+}
+
 TEST_F(TunePlayer, StopEndsThePlayWithOneNotification) {
     FluidMediaPlayer player({FluidMediaPlayer::kNullDriver}, soundFont);
     watch(player);

@@ -91,6 +91,18 @@ protected:
         return loudest;
     }
 
+    // How many streams play into the sound server now; -1 when pactl cannot tell.
+    int streams() const {
+        QProcess pactl;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PULSE_SERVER", "unix:" + socket);
+        pactl.setProcessEnvironment(env);
+        pactl.start(QStandardPaths::findExecutable("pactl"), {"list", "short", "sink-inputs"});
+        if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+            return -1;
+        return static_cast<int>(pactl.readAllStandardOutput().count('\n'));
+    }
+
     QTemporaryDir dir;
     QString socket;
     QString recorder;
@@ -150,6 +162,38 @@ TEST_F(PulseSink, TheTuneIsHeardAndStopSilencesIt) {
     EXPECT_LT(stopped * 100, playing) << "heard " << stopped << " after the stop, " << playing << " before";
     player.Close();
     std::remove(path.c_str());
+}
+
+// A sound device renders silence at a fair share of a core: a player that is not playing keeps
+// none open, whether its tune was stopped or could never be played, and it sounds again on a play.
+TEST_F(PulseSink, APlayerThatIsNotPlayingHoldsNoStream) {
+    const std::string soundFont = findSoundFont();
+    if (soundFont.empty() || QStandardPaths::findExecutable("pactl").isEmpty())
+        GTEST_SKIP() << "no General MIDI soundfont or no pactl installed";
+    const std::string path = tunes::writeFile("quiet.mid", tunes::makeTune(16));
+    const std::string noise = tunes::writeFile("noise.mid", std::vector<char>(4096, 'x'));
+    FluidMediaPlayer player(FluidMediaPlayer::defaultDrivers(), soundFont);
+    ASSERT_TRUE(player.waitUntilLoaded());
+    EXPECT_EQ(streams(), 1);
+
+    // Never played: the tune cannot be opened.
+    player.FileName = noise;
+    EXPECT_THROW(player.Open(), MediaError);
+    EXPECT_TRUE(tunes::runEventsUntil([&] { return streams() == 0; }, 5s));
+
+    player.FileName = path;
+    player.Open();
+    player.Play();
+    EXPECT_TRUE(tunes::runEventsUntil([&] { return streams() == 1; }, 5s));
+    EXPECT_EQ(player.Mode(), MediaMode::Playing);
+    player.Stop();
+    EXPECT_TRUE(tunes::runEventsUntil([&] { return streams() == 0; }, 5s));
+
+    const int heard = loudestHeard(1000ms, [&] { player.Play(); });
+    EXPECT_GT(heard, 1000);
+    player.Close();
+    std::remove(path.c_str());
+    std::remove(noise.c_str());
 }
 
 TEST_F(PulseSink, ASoundServerThatStartsLaterIsFoundByTheNextOpen) {

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -401,6 +402,36 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
         stonesAfter += form->Puzzle->Tile(i % 4, i / 4).Number == -1;
     EXPECT_EQ(stonesAfter, 1);
     ExpectBoardShowsArrangement(*form);
+}
+
+// The display stamps every key; one that waited behind the slides for longer than a few of them
+// take is let go, so a held key leaves no backlog, while the first keys of a burst still slide.
+TEST_F(GameWindow, ArrowKeysThatWaitedTooLongAreLetGo) {
+    Start(PictureCard());
+    form->ScrambleMenuClick();
+    ASSERT_FALSE(form->Puzzle->IsSolved());
+    // Back and forth along the gap's row.
+    const bool rightEdge = form->Puzzle->GapCol() == form->Puzzle->Cols() - 1;
+    const Qt::Key there = rightEdge ? Qt::Key_Right : Qt::Key_Left;
+    const Qt::Key back = rightEdge ? Qt::Key_Left : Qt::Key_Right;
+    const auto press = [&](Qt::Key key, uint32_t stamp) {
+        const int32_t gapBefore = form->Puzzle->GapCol();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        event.setTimestamp(stamp);
+        QCoreApplication::sendEvent(form.get(), &event);
+        return form->Puzzle->GapCol() != gapBefore;
+    };
+    // A key every 10 ms, handled every 60 ms: each waits 50 ms longer than the one before.
+    std::vector<bool> slid;
+    for (uint32_t i = 0; i < 12; ++i) {
+        clock.tick = 50'000 + 60 * i;
+        slid.push_back(press(i % 2 == 0 ? there : back, 80'000 + 10 * i));
+    }
+    EXPECT_EQ(slid, (std::vector<bool>{true, true, true, false, false, false, false, false, false, false,
+                                       false, false}));
+    // After a pause the next key is fresh again.
+    clock.tick += 2000;
+    EXPECT_TRUE(press(back, 80'000 + 2000 + 60 * 12));
 }
 
 TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {

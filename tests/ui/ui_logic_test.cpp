@@ -1,9 +1,12 @@
 // The window's pure logic: clock texts, the congratulation, the numbered squares' size, the slide plan.
 #include "main/elapsedtime.h"
+#include "main/keybacklog.h"
 #include "main/numericpicture.h"
 #include "main/slideplan.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 TEST(ElapsedTime, FormatsHoursMinutesSecondsWithPaddingAndSigns) {
     struct Case {
@@ -126,4 +129,78 @@ TEST(SlidePlan, RedrawRunsFromTopOrLeftWhateverTheDirection) {
     EXPECT_EQ(RedrawOrder(down, 1, 3), (std::vector<CellPos>{{1, 1}, {1, 2}, {1, 3}}));
     const SlidePlan left = PlanSlide(0, 2, 4, 4, 2, 2);
     EXPECT_EQ(RedrawOrder(left, 0, 2), (std::vector<CellPos>{{0, 2}, {1, 2}, {2, 2}}));
+}
+
+namespace {
+
+// The window's thread handling keys one after the other, each admitted key taking a slide.
+struct KeyRun {
+    int admitted = 0;
+    uint32_t longestWait = 0; // of an admitted key, from its press to its handling
+    uint32_t freeAt = 0;      // when the window is ready for what came after the keys
+};
+
+KeyRun HandleKeys(const std::vector<uint32_t>& presses, uint32_t slide, uint32_t displayAhead) {
+    KeyBacklog backlog;
+    KeyRun run;
+    uint32_t now = 0;
+    for (const uint32_t pressed : presses) {
+        now = std::max(now, pressed);
+        if (!backlog.Admit(pressed + displayAhead, now))
+            continue;
+        ++run.admitted;
+        run.longestWait = std::max(run.longestWait, now - pressed);
+        const uint32_t started = now;
+        now += slide;
+        backlog.Handled(started, now);
+    }
+    run.freeAt = now;
+    return run;
+}
+
+std::vector<uint32_t> Presses(uint32_t first, int count, uint32_t every) {
+    std::vector<uint32_t> presses;
+    for (int i = 0; i < count; ++i)
+        presses.push_back(first + static_cast<uint32_t>(i) * every);
+    return presses;
+}
+
+} // namespace
+
+TEST(KeyBacklog, KeysTypedAheadAreKeptButARepeatingKeyBuildsNoBacklog) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> presses;
+        uint32_t slide;
+        int fewestAdmitted, mostAdmitted;
+        uint32_t mostLag; // from the last press to a free window
+    };
+    std::vector<uint32_t> typedAhead = {1000, 1010, 1020, 1030};
+    std::vector<uint32_t> afterPause = Presses(1000, 100, 6);
+    afterPause.push_back(5000);
+    const Case cases[] = {
+        {"keys at leisure", Presses(1000, 20, 400), 48, 20, 20, 48},
+        {"three keys typed during one slide", typedAhead, 48, 4, 4, 4 * 48},
+        {"two keys during a slow slide", {1000, 1100, 1200}, 300, 3, 3, 3 * 300},
+        // 1,000 keys in 5.8 s: the window keeps up within a few slides instead of 48 s.
+        {"a held key", Presses(1000, 1000, 6), 48, 100, 200, 5 * 48},
+        {"a key after the flood", afterPause, 48, 2, 100, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The display's clock is its own, and ours may wrap around while keys come.
+        for (const uint32_t displayAhead : {0u, 123456u, 0xFFFFFF00u}) {
+            const KeyRun run = HandleKeys(c.presses, c.slide, displayAhead);
+            EXPECT_GE(run.admitted, c.fewestAdmitted);
+            EXPECT_LE(run.admitted, c.mostAdmitted);
+            EXPECT_LE(run.freeAt - c.presses.back(), c.mostLag);
+            EXPECT_LE(run.longestWait, std::max(3 * c.slide, 100u) + c.slide);
+        }
+    }
+}
+
+TEST(KeyBacklog, AKeyWithoutAStampIsAlwaysHandled) {
+    KeyBacklog backlog;
+    for (uint32_t now = 0; now < 100'000; now += 10'000)
+        EXPECT_TRUE(backlog.Admit(0, now));
 }

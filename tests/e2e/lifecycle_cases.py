@@ -1,0 +1,105 @@
+"""End-to-end cases of the player's life at its edges: ended from outside, the display gone, an odd
+file name, a flood of keys. Run through run_case.py."""
+import os
+import shutil
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import TestFailure, check, wait_for  # noqa: E402
+from player_cases import GREETING, answer, dismiss_greeting, exit_card, picture_and_tune, unpacked_folder  # noqa: E402
+
+ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
+
+
+def tune_card(d):
+    picture, tune = picture_and_tune(d)
+    return d.make_card("card", "--picture", picture, "--tune", tune, "--cols", 3, "--rows", 3, "--mode", 1)
+
+
+def check_nothing_left(tmp, what):
+    left = os.listdir(tmp)
+    check(left == [], f"{what} left {left} in the temporary folder")
+
+
+def case_ended_by_signal(d):
+    """Each signal that ends a session ends the card without a question and takes its files with it,
+    the exit question open on the screen or not."""
+    card_path = tune_card(d)
+    running = []
+    for sig in ENDING_SIGNALS:
+        tmp = d.path(f"tmp-{sig.name}")
+        running.append((sig, tmp, d.run_card(card_path, tmp, name=sig.name)))
+    for sig, tmp, card in running:
+        unpacked_folder(tmp)
+        card.window(GREETING)
+    # One of them is asked to end while it asks whether to exit.
+    asking = running[0][2]
+    d.keys(asking.game_window(), "alt+F4")
+    asking.window("^Tilvaro$")
+
+    for sig, tmp, card in running:
+        os.kill(card.pid, sig)
+    for sig, tmp, card in running:
+        try:
+            rc = card.wait_exit(timeout=30)
+            check(rc == 128 + sig, f"the card ended with exit code {rc}, not {128 + sig}")
+            check_nothing_left(tmp, "the card")
+            card.check_clean()
+        except TestFailure as e:
+            raise TestFailure(f"{sig.name}: {e}\n{card.stderr()[-2000:]}")
+
+
+def case_display_lost(d):
+    """The X server going away (a log-out) ends the card, and its unpacked files go with it."""
+    tmp = d.path("tmp")
+    card = d.run_card(tune_card(d), tmp)
+    unpacked_folder(tmp)
+    card.window(GREETING)
+    # Our own connection first: Xlib ends the process whose display dies under it.
+    d.grabber.close()
+    d.grabber = None
+    xvfb = d.processes[0]
+    xvfb.terminate()
+    xvfb.wait(timeout=30)
+    card.wait_exit(timeout=30)
+    check_nothing_left(tmp, "the card that lost its display")
+    # Qt ends the program from deep inside its event loop, so leaks of what it never tore down
+    # are expected; memory errors are not.
+    text = card.stderr()
+    for mark in ("ERROR: AddressSanitizer", "runtime error:"):
+        check(mark not in text, f"the card reported a sanitizer error:\n{text[-4000:]}")
+
+
+def case_name_not_utf8(d):
+    """A card whose file name is no UTF-8 still reads itself."""
+    name = os.fsdecode(b"Gr\xfc\xdfe")
+    card_path = d.path(name)
+    shutil.copy2(tune_card(d), card_path)
+    tmp = d.path("tmp")
+    card = d.run_card(card_path, tmp)
+    game = card.game_window()
+    card.window(GREETING)
+    check(not d.windows("^Tilvaro$", card.pid), "the card could not read itself")
+    [folder] = unpacked_folder(tmp)
+    check("tilvaro.jpg" in os.listdir(folder), "the picture was not unpacked")
+    exit_card(d, card, game)
+
+
+def case_key_flood(d):
+    """A flood of arrow keys, as from a key held down, leaves no backlog: the close button answers
+    at once, not after every key has had its slide."""
+    card = d.run_card(tune_card(d), d.path("tmp"))
+    game = card.game_window()
+    dismiss_greeting(d, card)
+    d.keys(game, "F2")
+    time.sleep(0.5)
+    # Back and forth, so wherever the gap is nearly every key is a slide of its own.
+    d.x("xdotool", "key", "--delay", "4", *(["Left", "Right"] * 300), check_rc=True)
+    d.x("xdotool", "key", "alt+F4", check_rc=True)
+    sent = time.monotonic()
+    card.window("^Tilvaro$", timeout=10)
+    print(f"the exit question came {time.monotonic() - sent:.1f} s after the flood")
+    answer(d, card, "^Tilvaro$", "alt+n")
+    exit_card(d, card, game)
