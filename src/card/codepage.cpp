@@ -95,3 +95,17 @@ std::optional<std::string> utf8ToWindows1252(std::string_view text) {
     }
     return out;
 }
+
+std::optional<CodePageMiss> firstCodePageMiss(std::string_view text) {
+    std::size_t pos = 0;
+    std::size_t position = 0;
+    while (pos < text.size()) {
+        ++position;
+        const auto c = nextCodePoint(text, pos);
+        if (!c)
+            return CodePageMiss{position, 0, true};
+        if (!byteOf(*c))
+            return CodePageMiss{position, *c, false};
+    }
+    return std::nullopt;
+}

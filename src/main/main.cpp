@@ -8,9 +8,18 @@
 #include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
 
+#include "buildsettings.h"
+
 #include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // The player reads no command line but this one question, answered before any window exists.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Tilvaro Lite %s\n", TilvaroVersion);
+        return 0;
+    }
     TilvaroApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
