@@ -16,8 +16,8 @@ constexpr int32_t sideDock = 72;
 // The window manager's frame: the tallest common title bar (GNOME's, 37 pixels) and thin borders.
 constexpr int32_t titleBar = 37;
 constexpr int32_t border = 4;
-// The player's own window around the board: its menu bar and its status bar, measured at the
-// default font of the desktop (22 and 19 pixels), with a few pixels to spare for larger fonts.
+// The player's own window around the board: its menu bar and its status bar, 18 and 19 pixels
+// under a plain X server at 96 dots an inch; desktop themes with larger fonts make them taller.
 constexpr int32_t menuBar = 26;
 constexpr int32_t statusBar = 23;
 
