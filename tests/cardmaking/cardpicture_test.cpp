@@ -104,6 +104,21 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
     EXPECT_FALSE(small.rewritten);
 }
 
+TEST(CardPicture, PhotoBeyondThePlayersBoundGoesOnOnlyShrunk) {
+    // 25.6 million pixels: more than the player holds, so only a fitted card may carry it.
+    const auto file = makePhoto("rgb", 6400, 4000);
+    const PreparedPicture fitted = prepareCardPicture(file, PictureFit{}, 4, 4);
+    ASSERT_FALSE(fitted.refusal) << *fitted.refusal;
+    EXPECT_EQ(fitted.stored, (PictureSize{6400, 4000}));
+    EXPECT_EQ(fitted.shown, fitWithin({6400, 4000}, defaultFitBox()));
+    EXPECT_LE(worstDifference(shownByPlayer(fitted), false), 10);
+
+    const PreparedPicture kept = prepareCardPicture(file, PictureFit{false, {}}, 4, 4);
+    ASSERT_TRUE(kept.refusal);
+    EXPECT_NE(kept.refusal->find("JPEG of 6400 \u00D7 4000 pixels is larger than the player holds"), std::string::npos)
+        << *kept.refusal;
+}
+
 TEST(CardPicture, RefusalsSayWhy) {
     auto claimsTooMuch = makePhoto("bmp", 8, 8);
     claimsTooMuch[18] = 0x70, claimsTooMuch[19] = 0x17; // 6000 wide
