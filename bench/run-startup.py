@@ -150,7 +150,7 @@ def photo_cards(d, bin_dir, repeat, card_env):
     """A 4000 x 3000 camera JPEG through the writer with its default fit and with --no-fit: the writer's
     time, the card's size, and the player's start-up and peak memory for each card."""
     photo = d.path("camera.jpg")
-    d.tool("tilvaro-gen-photo", "rgb", 4000, 3000, photo)
+    d.tool("tilvaro-gen-photo", "camera", 4000, 3000, photo)
     rows = []
     for name, options in (("fitted (default)", []), ("unfitted (--no-fit)", ["--no-fit"])):
         card = d.path(f"photo-{len(rows)}")
