@@ -24,8 +24,8 @@ PreparedPicture refused(PreparedPicture p, std::string why) {
 
 // The pixels of a BMP through the player's own reader, as 24-bit rows.
 std::optional<DecodedPicture> decodeBmp(const std::vector<uint8_t>& file, PictureVerdict& verdict) {
-    const BmpReading reading =
-        readBmp(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+    const BmpReading reading = readBmp(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                                               static_cast<qsizetype>(file.size())));
     verdict = reading.verdict;
     if (reading.image.isNull())
         return std::nullopt;
@@ -53,7 +53,8 @@ int shrinkFor(PictureSize stored, int orientation, const PictureFit& fit) {
     const PictureSize whole = upright(stored, orientation);
     const PictureSize target = fitWithin(whole, fit.box);
     for (int shrink : {8, 4, 2}) {
-        if ((whole.width + shrink - 1) / shrink >= target.width && (whole.height + shrink - 1) / shrink >= target.height)
+        if ((whole.width + shrink - 1) / shrink >= target.width &&
+            (whole.height + shrink - 1) / shrink >= target.height)
             return shrink;
     }
     return 1;
@@ -103,8 +104,8 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         verdict = readJpegHeader(file.data(), file.size());
         if (verdict.ok()) {
             p.orientation = exifOrientation(file);
-            JpegDecoding jpeg = decodeJpegChecked(file.data(), file.size(),
-                                                  shrinkFor({verdict.width, verdict.height}, p.orientation, fit));
+            JpegDecoding jpeg = decodeJpegChecked(
+                file.data(), file.size(), shrinkFor({verdict.width, verdict.height}, p.orientation, fit));
             verdict = std::move(jpeg.verdict);
             decoded = std::move(jpeg.picture);
         }

@@ -12,7 +12,7 @@
 struct DecodedPicture {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> rgb;  // width * height * 3 bytes, rows from the top, R G B
+    std::vector<uint8_t> rgb; // width * height * 3 bytes, rows from the top, R G B
 };
 
 struct JpegDecoding {

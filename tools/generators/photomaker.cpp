@@ -195,8 +195,9 @@ PhotoColour photoColourAt(double u, double v) {
 
 const std::vector<std::string>& photoKinds() {
     static const std::vector<std::string> kinds = {
-        "rgb",     "progressive", "grey",    "cmyk",    "cmyk-plain", "ycck",    "orient1",  "orient2",
-        "orient3", "orient4",     "orient5", "orient6", "orient7",    "orient8", "truncated", "bmp", "camera"};
+        "rgb",     "progressive", "grey",      "cmyk",    "cmyk-plain", "ycck",
+        "orient1", "orient2",     "orient3",   "orient4", "orient5",    "orient6",
+        "orient7", "orient8",     "truncated", "bmp",     "camera"};
     return kinds;
 }
 
@@ -220,8 +221,8 @@ Bytes makePhoto(const std::string& kind, int width, int height) {
     if (kind.size() == 7 && kind.starts_with("orient") && kind[6] >= '1' && kind[6] <= '8') {
         const int orientation = kind[6] - '0';
         const bool turned = orientation >= 5;
-        return encode(turned ? height : width, turned ? width : height, orientation, Layout::Rgb, false, width,
-                      height);
+        return encode(turned ? height : width, turned ? width : height, orientation, Layout::Rgb, false,
+                      width, height);
     }
     if (kind == "truncated") {
         Bytes whole = encode(width, height, 0, Layout::Rgb, false, width, height);
