@@ -10,25 +10,6 @@
 
 namespace {
 
-std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    if (c >= 0x80)
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    else
-        out = std::string(1, static_cast<char>(c));
-    return out;
-}
-
 std::optional<uint32_t> parseHex(std::string_view digits, std::size_t maxDigits) {
     if (digits.empty() || digits.size() > maxDigits)
         return std::nullopt;
@@ -64,7 +45,7 @@ std::optional<std::string> cardText(std::string_view option, std::string_view ut
             std::string character;
             // The character itself, as the person typed it, unless it is a control character.
             if (miss->character >= 0xA0)
-                character = "'" + utf8Of(miss->character) + "' ";
+                character = "'" + std::string(utf8.substr(miss->byteOffset, miss->byteLength)) + "' ";
             error = std::string(option) + " holds " + character + "(" + codePointName(miss->character) + ")" +
                     where + ", which the card's Windows-1252 code page cannot store";
         }
