@@ -95,3 +95,18 @@ std::optional<std::string> utf8ToWindows1252(std::string_view text) {
     }
     return out;
 }
+
+std::optional<CodePageMiss> firstCodePageMiss(std::string_view text) {
+    std::size_t pos = 0;
+    std::size_t position = 0;
+    while (pos < text.size()) {
+        ++position;
+        const std::size_t start = pos;
+        const auto c = nextCodePoint(text, pos);
+        if (!c)
+            return CodePageMiss{position, 0, true, start, pos - start};
+        if (!byteOf(*c))
+            return CodePageMiss{position, *c, false, start, pos - start};
+    }
+    return std::nullopt;
+}

@@ -39,8 +39,8 @@ constexpr int kLayoutClientHeight = 434;
 constexpr int kStatusBarHeight = 19;
 
 QString DefaultGreeting() {
-    return QStringLiteral("Tilvaro Lite\nVersion 6.0\n") + QString::fromUtf8(RightsNotice) +
-           QLatin1Char('\n') + QString::fromUtf8(MakerWebAddress);
+    return QStringLiteral("Tilvaro Lite\nVersion ") + QString::fromUtf8(TilvaroVersion) + QLatin1Char('\n') +
+           QString::fromUtf8(RightsNotice) + QLatin1Char('\n') + QString::fromUtf8(MakerWebAddress);
 }
 
 QString CardText(const std::string& bytes) {

@@ -1,4 +1,5 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
+#include "buildsettings.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
 #include "platform/canberrasounds.h"
@@ -11,8 +12,15 @@
 #include "progress/tformprogress.h"
 
 #include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    // The player reads no command line but this one question, answered before any window exists.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("Tilvaro Lite %s\n", TilvaroVersion);
+        return 0;
+    }
     TilvaroApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));

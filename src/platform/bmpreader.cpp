@@ -12,7 +12,6 @@ namespace {
 // Megabytes a single decoded picture may take; the same bound Qt keeps by default, stated here
 // so that a change of Qt's default cannot loosen it.
 constexpr int allocationLimitMb = 256;
-constexpr qint64 maxFileSize = 512LL * 1024 * 1024;
 
 enum Compression : uint32_t { Uncompressed = 0, Rle8 = 1, Rle4 = 2, Bitfields = 3, AlphaBitfields = 6 };
 
@@ -48,10 +47,16 @@ bool rleStreamIsWhole(const QByteArray& b, qsizetype at, bool fourBits) {
 }
 
 // Qt fills the missing rows of a short file with nothing and calls it a success; a card whose
-// picture is cut short must fail instead.
-bool holdsWholePicture(const QByteArray& b) {
+// picture is cut short must fail instead. A picture larger than the player may hold fails too.
+PictureVerdict checkWholePicture(const QByteArray& b) {
+    PictureVerdict v;
+    const auto refuse = [&v](PictureFault fault, const char* detail = "") {
+        v.fault = fault;
+        v.detail = detail;
+        return v;
+    };
     if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
-        return false;
+        return refuse(PictureFault::Damaged, "not a Windows bitmap");
     const uint32_t pixelsAt = read32(b, 10);
     const uint32_t headerSize = read32(b, 14);
     int64_t width = 0;
@@ -64,7 +69,7 @@ bool holdsWholePicture(const QByteArray& b) {
         bitsPerPixel = read16(b, 24);
     } else {
         if (headerSize < 40 || b.size() < 14 + 40)
-            return false;
+            return refuse(PictureFault::Damaged, "an unknown bitmap header");
         width = static_cast<int32_t>(read32(b, 18));
         height = std::llabs(static_cast<int32_t>(read32(b, 22)));
         bitsPerPixel = read16(b, 28);
@@ -72,48 +77,70 @@ bool holdsWholePicture(const QByteArray& b) {
     }
     // Far beyond any picture Qt would allocate, and small enough that the sizes below cannot overflow.
     constexpr int64_t maxSide = 65536;
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide ||
-        pixelsAt >= static_cast<uint64_t>(b.size()))
-        return false;
+    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
+        return refuse(PictureFault::Damaged, "a picture of no pixels");
+    v.width = static_cast<int32_t>(width);
+    v.height = static_cast<int32_t>(height);
+    if (width > kMaxPictureSide || height > kMaxPictureSide ||
+        static_cast<uint64_t>(width * height) > kMaxPicturePixels)
+        return refuse(PictureFault::TooLarge);
+    if (pixelsAt >= static_cast<uint64_t>(b.size()))
+        return refuse(PictureFault::Truncated);
+    bool whole = true;
     switch (compression) {
     case Uncompressed:
     case Bitfields:
     case AlphaBitfields: {
         if (bitsPerPixel == 0 || bitsPerPixel > 32)
-            return false;
+            return refuse(PictureFault::Damaged, "an impossible number of bits a pixel");
         const int64_t stride = (width * bitsPerPixel + 31) / 32 * 4;
-        return stride > 0 && pixelsAt + stride * height <= b.size();
+        whole = stride > 0 && pixelsAt + stride * height <= b.size();
+        break;
     }
     case Rle8:
-        return rleStreamIsWhole(b, pixelsAt, false);
+        whole = rleStreamIsWhole(b, pixelsAt, false);
+        break;
     case Rle4:
-        return rleStreamIsWhole(b, pixelsAt, true);
+        whole = rleStreamIsWhole(b, pixelsAt, true);
+        break;
     default:
-        return true;
+        break;
     }
+    return whole ? v : refuse(PictureFault::Truncated);
 }
 
 } // namespace
 
-QImage readBmpFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxFileSize)
-        return QImage();
-    // readAll sizes its buffer by the file; read(max) would reserve the whole maximum up front.
-    QByteArray bytes = file.readAll();
-    if (bytes.size() > maxFileSize)
-        return QImage();
-    file.close();
-    if (!holdsWholePicture(bytes))
-        return QImage();
+BmpReading readBmp(const QByteArray& bytes) {
+    BmpReading result;
+    if (bytes.size() > kMaxBmpFileSize) {
+        result.verdict.fault = PictureFault::FileTooLarge;
+        return result;
+    }
+    result.verdict = checkWholePicture(bytes);
+    if (!result.verdict.ok())
+        return result;
 
     QImageReader::setAllocationLimit(allocationLimitMb);
-    QBuffer buffer(&bytes);
+    QByteArray shared = bytes;
+    QBuffer buffer(&shared);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
-    QImage image;
-    if (!reader.read(&image))
+    if (!reader.read(&result.image)) {
+        result.image = QImage();
+        result.verdict.fault = PictureFault::Damaged;
+        result.verdict.detail = reader.errorString().toStdString();
+    }
+    return result;
+}
+
+QImage readBmpFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBmpFileSize)
         return QImage();
-    return image;
+    // readAll sizes its buffer by the file; read(max) would reserve the whole maximum up front.
+    QByteArray bytes = file.readAll();
+    file.close();
+    return readBmp(bytes).image;
 }

@@ -13,32 +13,39 @@
 
 namespace {
 
-// A greeting card's picture is far below these; anything larger is refused before a single
-// row is allocated, so a forged header cannot make us reserve gigabytes.
-constexpr JDIMENSION maxSide = 16384;
-constexpr uint64_t maxPixels = 50ull * 1000 * 1000;
-// libjpeg's own working memory (a progressive picture keeps all its coefficients).
+// libjpeg's own working memory (a progressive picture keeps all its coefficients: at most 8 bytes a
+// pixel for four components at kMaxPicturePixels).
 constexpr long maxDecoderMemory = 384L * 1024 * 1024;
 // Real encoders write about ten scans; thousands of tiny scans only make decoding crawl.
 constexpr int maxScans = 100;
-constexpr std::size_t maxFileSize = 256u * 1024 * 1024;
 
 struct ErrorManager {
     jpeg_error_mgr base{};
     std::jmp_buf jump{};
+    PictureFault fault = PictureFault::Damaged;
 };
 
-[[noreturn]] void failDecode(j_common_ptr cinfo) {
+[[noreturn]] void failDecode(j_common_ptr cinfo, PictureFault fault) {
     auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->fault = fault;
     std::longjmp(manager->jump, 1);
 }
 
+[[noreturn]] void errorExit(j_common_ptr cinfo) {
+    failDecode(cinfo, PictureFault::Damaged);
+}
+
 void emitMessage(j_common_ptr cinfo, int level) {
-    // libjpeg pads a file that ends early with grey and only warns; for us that is a damaged picture.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
-        failDecode(cinfo);
-    if (level < 0)
-        cinfo->err->num_warnings++;
+    if (level >= 0)
+        return;
+    // libjpeg pads a picture whose data ends early with grey and only warns, by one of two codes:
+    // the file itself ends (JWRN_JPEG_EOF), or a marker, typically the end-of-picture marker of a
+    // file cut short and closed again, turns up inside the entropy-coded data (JWRN_HIT_MARKER).
+    // Either way the card's picture is damaged.
+    const int code = cinfo->err->msg_code;
+    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)
+        failDecode(cinfo, PictureFault::Truncated);
+    cinfo->err->num_warnings++;
 }
 
 void outputMessage(j_common_ptr) {}
@@ -46,7 +53,38 @@ void outputMessage(j_common_ptr) {}
 void watchProgress(j_common_ptr cinfo) {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > maxScans)
-        failDecode(cinfo);
+        failDecode(cinfo, PictureFault::TooManyScans);
+}
+
+uint8_t mul255(unsigned a, unsigned b) {
+    return static_cast<uint8_t>((a * b + 127) / 255);
+}
+
+// Four-component rows into RGB. Adobe's encoders store CMYK inverted (0 is full ink) and say so
+// with their APP14 marker; without the marker the values are plain ink amounts.
+void cmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = mul255(inverted ? cmyk[c] : 255u - cmyk[c], k);
+    }
+}
+
+const char* colourLayoutName(J_COLOR_SPACE space, int components) {
+    switch (space) {
+    case JCS_GRAYSCALE:
+        return "grey";
+    case JCS_RGB:
+        return "RGB";
+    case JCS_YCbCr:
+        return "YCbCr";
+    case JCS_CMYK:
+        return "CMYK";
+    case JCS_YCCK:
+        return "YCCK";
+    default:
+        return components == 2 ? "a two-component colour layout" : "an unknown colour layout";
+    }
 }
 
 // Everything that holds libjpeg state lives here, outside the function that calls setjmp, so
@@ -56,6 +94,8 @@ struct Decoder {
     ErrorManager errors{};
     jpeg_progress_mgr progress{};
     DecodedPicture picture;
+    PictureVerdict verdict;
+    std::vector<uint8_t> fourComponentRow;
     bool created = false;
 
     ~Decoder() {
@@ -63,13 +103,25 @@ struct Decoder {
             jpeg_destroy_decompress(&cinfo);
     }
 
-    bool run(const uint8_t* data, std::size_t size) {
+    bool refuse(PictureFault fault, std::string detail = {}) {
+        verdict.fault = fault;
+        verdict.detail = std::move(detail);
+        return false;
+    }
+
+    // shrink 0: read the header only.
+    bool run(const uint8_t* data, std::size_t size, int shrink) {
         cinfo.err = jpeg_std_error(&errors.base);
-        errors.base.error_exit = failDecode;
+        errors.base.error_exit = errorExit;
         errors.base.emit_message = emitMessage;
         errors.base.output_message = outputMessage;
-        if (setjmp(errors.jump) != 0)
-            return false;
+        if (setjmp(errors.jump) != 0) {
+            if (errors.fault != PictureFault::Damaged)
+                return refuse(errors.fault);
+            char text[JMSG_LENGTH_MAX] = {};
+            (*cinfo.err->format_message)(reinterpret_cast<j_common_ptr>(&cinfo), text);
+            return refuse(PictureFault::Damaged, text);
+        }
         jpeg_create_decompress(&cinfo);
         created = true;
         cinfo.mem->max_memory_to_use = maxDecoderMemory;
@@ -77,17 +129,40 @@ struct Decoder {
         cinfo.progress = &progress;
         jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
         if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
-            return false;
-        if (cinfo.image_width == 0 || cinfo.image_height == 0 || cinfo.image_width > maxSide ||
-            cinfo.image_height > maxSide ||
-            static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > maxPixels)
-            return false;
-        cinfo.out_color_space = JCS_RGB;
+            return refuse(PictureFault::Damaged, "no picture in it");
+        verdict.width = static_cast<int32_t>(std::min<JDIMENSION>(cinfo.image_width, INT32_MAX));
+        verdict.height = static_cast<int32_t>(std::min<JDIMENSION>(cinfo.image_height, INT32_MAX));
+        if (cinfo.image_width == 0 || cinfo.image_height == 0)
+            return refuse(PictureFault::Damaged, "a picture of no pixels");
+        if (shrink == 0)
+            return true;
         cinfo.scale_num = 1;
-        cinfo.scale_denom = 1;
+        cinfo.scale_denom = static_cast<unsigned>(shrink);
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width > static_cast<JDIMENSION>(kMaxPictureSide) ||
+            cinfo.output_height > static_cast<JDIMENSION>(kMaxPictureSide) ||
+            static_cast<uint64_t>(cinfo.output_width) * cinfo.output_height > kMaxPicturePixels)
+            return refuse(PictureFault::TooLarge);
+        const bool fourComponents = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+        if (fourComponents && cinfo.num_components == 4) {
+            // libjpeg turns YCCK into CMYK; the step to RGB is ours.
+            cinfo.out_color_space = JCS_CMYK;
+        } else if ((cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) ||
+                   ((cinfo.jpeg_color_space == JCS_RGB || cinfo.jpeg_color_space == JCS_YCbCr) &&
+                    cinfo.num_components == 3)) {
+            cinfo.out_color_space = JCS_RGB;
+        } else {
+            return refuse(PictureFault::UnsupportedColours,
+                          colourLayoutName(cinfo.jpeg_color_space, cinfo.num_components));
+        }
         jpeg_start_decompress(&cinfo);
-        if (cinfo.output_components != 3)
-            return false;
+        const int expectedComponents = fourComponents ? 4 : 3;
+        if (cinfo.output_components != expectedComponents)
+            return refuse(PictureFault::UnsupportedColours,
+                          colourLayoutName(cinfo.jpeg_color_space, cinfo.num_components));
+        const bool inverted = fourComponents && cinfo.saw_Adobe_marker;
+        if (fourComponents)
+            fourComponentRow.resize(static_cast<std::size_t>(cinfo.output_width) * 4);
         const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
         const std::size_t total = stride * cinfo.output_height;
         // Grow with the rows actually decoded: a file cut short must not cost the whole picture.
@@ -95,9 +170,11 @@ struct Decoder {
         while (cinfo.output_scanline < cinfo.output_height) {
             const std::size_t offset = static_cast<std::size_t>(cinfo.output_scanline) * stride;
             picture.rgb.resize(offset + stride);
-            JSAMPROW row = picture.rgb.data() + offset;
+            JSAMPROW row = fourComponents ? fourComponentRow.data() : picture.rgb.data() + offset;
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
-                return false;
+                return refuse(PictureFault::Truncated);
+            if (fourComponents)
+                cmykToRgb(fourComponentRow.data(), picture.rgb.data() + offset, cinfo.output_width, inverted);
         }
         jpeg_finish_decompress(&cinfo);
         picture.width = static_cast<int32_t>(cinfo.output_width);
@@ -108,13 +185,39 @@ struct Decoder {
 
 } // namespace
 
-std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size) {
-    if (data == nullptr || size == 0 || size > maxFileSize)
-        return std::nullopt;
+namespace {
+
+JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink) {
+    JpegDecoding result;
+    if (data == nullptr || size == 0) {
+        result.verdict.fault = PictureFault::Damaged;
+        result.verdict.detail = "an empty file";
+        return result;
+    }
+    if (size > kMaxJpegFileSize) {
+        result.verdict.fault = PictureFault::FileTooLarge;
+        return result;
+    }
     Decoder decoder;
-    if (!decoder.run(data, size))
-        return std::nullopt;
-    return std::move(decoder.picture);
+    const bool ok = decoder.run(data, size, shrink);
+    result.verdict = std::move(decoder.verdict);
+    if (ok && shrink != 0)
+        result.picture = std::move(decoder.picture);
+    return result;
+}
+
+} // namespace
+
+JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink) {
+    return decodeWith(data, size, shrink == 2 || shrink == 4 || shrink == 8 ? shrink : 1);
+}
+
+PictureVerdict readJpegHeader(const uint8_t* data, std::size_t size) {
+    return decodeWith(data, size, 0).verdict;
+}
+
+std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size) {
+    return decodeJpegChecked(data, size).picture;
 }
 
 std::optional<DecodedPicture> decodeJpegFile(const std::string& path) {
@@ -123,7 +226,7 @@ std::optional<DecodedPicture> decodeJpegFile(const std::string& path) {
         return std::nullopt;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        static_cast<uint64_t>(info.st_size) > maxFileSize) {
+        static_cast<uint64_t>(info.st_size) > kMaxJpegFileSize) {
         close(fd);
         return std::nullopt;
     }

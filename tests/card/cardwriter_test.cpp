@@ -1,9 +1,11 @@
 // The real tilvaro-card program: cards it writes read back field for field, and what it refuses.
 #include "card/cardreader.h"
 #include "cardwriteroptions.h"
+#include "photomaker.h"
 #include "scratchdir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +27,12 @@ std::string writerPath() {
     if (const char* bin = std::getenv("TILVARO_BINARY_DIR"))
         return std::string(bin) + "/bin/tilvaro-card";
     return TILVARO_CARD_WRITER;
+}
+
+std::string binaryPath(const char* name, const char* builtIn) {
+    if (const char* bin = std::getenv("TILVARO_BINARY_DIR"))
+        return std::string(bin) + "/bin/" + name;
+    return builtIn;
 }
 
 std::string readText(const std::string& path) {
@@ -72,10 +80,12 @@ std::vector<uint8_t> withHeader(std::string header, std::size_t size, uint8_t se
 class CardWriterTest : public testing::Test {
 protected:
     void SetUp() override {
-        player = patternBytes(5000, 1);
+        player = readBytes(binaryPath("tilvaro-test-player", TILVARO_TEST_PLAYER));
+        ASSERT_FALSE(player.empty());
         tune = withHeader("MThd", 300, 2);
-        jpeg = withHeader("\xFF\xD8\xFF\xE0", 800, 3);
-        bmp = withHeader("BM", 600, 4);
+        // Small enough to go on a card as they are.
+        jpeg = makePhoto("rgb", 120, 90);
+        bmp = makePhoto("bmp", 600, 450);
         dir.write("player", player);
         dir.write("tune.mid", tune);
         dir.write("picture.jpg", jpeg);
@@ -151,7 +161,7 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
 TEST_F(CardWriterTest, FindsThePlayerBesideItself) {
     std::filesystem::copy_file(writerPath(), dir.path("tilvaro-card"));
     std::filesystem::permissions(dir.path("tilvaro-card"), std::filesystem::perms::owner_all);
-    const auto ownPlayer = patternBytes(700, 9);
+    const auto ownPlayer = player;
     dir.write("tilvaro", ownPlayer);
     const WriterRun r =
         run(dir.path("tilvaro-card"), {"--picture", dir.path("picture.jpg"), "-o", dir.path("card")}, logs);
@@ -173,6 +183,13 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
     };
     makeSparse("huge.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize);
     makeSparse("large.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize - tune.size());
+    dir.write("truncated.jpg", makePhoto("truncated", 200, 150));
+    dir.write("fake.bmp", withHeader("BM", 600, 4));
+    dir.write("speck.bmp", makePhoto("bmp", 4, 4));
+    auto huge = makePhoto("bmp", 4, 4);
+    // 7000 x 4000 pixels claimed by a file of a few bytes.
+    huge[18] = 0x58, huge[19] = 0x1B, huge[22] = 0xA0, huge[23] = 0x0F;
+    dir.write("huge-claim.bmp", huge);
     const auto before = dir.names();
 
     struct Case {
@@ -186,8 +203,8 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"sender too long", {"--from", std::string(128, 'a')}, 2, "--from"},
         {"sender too long in Windows-1252", {"--from", std::string(127, 'a') + "\u00E9"}, 2, "at most 127"},
         {"message too long", {"--message", std::string(256, 'm')}, 2, "at most 255"},
-        {"character the code page lacks", {"--to", "\u03A9mega"}, 2, "Windows-1252"},
-        {"invalid UTF-8", {"--message", "\xC3"}, 2, "Windows-1252"},
+        {"character the code page lacks", {"--to", "Dear \u03A9mega"}, 2, "'\u03A9' (U+03A9) at character 6"},
+        {"invalid UTF-8", {"--message", "ab\xC3"}, 2, "not valid UTF-8 at character 3"},
         {"columns below 3", {"--cols", "2"}, 2, "--cols"},
         {"rows above 20", {"--rows", "21"}, 2, "--rows"},
         {"rows not a number", {"--rows", "4x"}, 2, "--rows"},
@@ -198,6 +215,16 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"option without value", {"--tune"}, 2, "needs a value"},
         {"picture neither JPEG nor BMP", {"--picture", dir.path("notes.txt")}, 1, "neither a JPEG nor a BMP"},
         {"empty picture", {"--picture", dir.path("empty")}, 1, "neither a JPEG nor a BMP"},
+        {"JPEG cut short", {"--picture", dir.path("truncated.jpg")}, 1, "truncated JPEG"},
+        {"random bytes after BM", {"--picture", dir.path("fake.bmp")}, 1, "BMP"},
+        {"picture beyond what the player holds", {"--picture", dir.path("huge-claim.bmp")}, 1, "larger than"},
+        {"picture too small for its tiles",
+         {"--picture", dir.path("speck.bmp"), "--cols", "5"},
+         1,
+         "too small"},
+        {"player that is another program", {"--player", writerPath()}, 1, "not a Tilvaro player"},
+        {"fit without a height", {"--fit", "800"}, 2, "--fit"},
+        {"no-fit with a value", {"--no-fit=1"}, 2, "takes no value"},
         {"tune without MThd", {"--tune", dir.path("picture.jpg")}, 1, "MThd"},
         {"missing picture", {"--picture", dir.path("nothing.jpg")}, 1, "No such file"},
         {"folder as tune", {"--tune", dir.path("folder")}, 1, "Is a directory"},
@@ -211,6 +238,7 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
     for (const auto& c : cases) {
         std::vector<std::string> args{"--player", p, "-o", out};
         args.insert(args.end(), c.args.begin(), c.args.end());
+        // A later --player wins over the first.
         const WriterRun r = writer(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
@@ -255,24 +283,131 @@ TEST_F(CardWriterTest, ShowPrintsTheFieldsAndThePayloadsFound) {
     EXPECT_EQ(r.out, "Sender: Zo\u00EB\n"
                      "Recipient: \n"
                      "Message: a\\nb\\\\c\n"
-                     "PictureSize: 800\n"
-                     "MusicSize: 300\n"
-                     "PictureIsBmp: 0\n"
-                     "BoardMode: 1\n"
-                     "BoardCols: 5\n"
-                     "BoardRows: 4\n"
-                     "Reserved: 00 00 00 00\n"
-                     "BackColor: 0x80000005\n"
-                     "PictureBytes: 800\n"
-                     "TuneBytes: 300\n");
+                     "PictureSize: " +
+                         std::to_string(jpeg.size()) +
+                         "\n"
+                         "MusicSize: 300\n"
+                         "PictureIsBmp: 0\n"
+                         "BoardMode: 1\n"
+                         "BoardCols: 5\n"
+                         "BoardRows: 4\n"
+                         "Reserved: 00 00 00 00\n"
+                         "BackColor: 0x80000005\n"
+                         "PictureBytes: " +
+                         std::to_string(jpeg.size()) +
+                         "\n"
+                         "TuneBytes: 300\n");
 
-    // Any file shows, however little of a card it holds: two bytes are the top of BackColor.
-    dir.write("tiny", {0x41, 0x42});
-    const WriterRun tiny = writer({"--show", dir.path("tiny")});
-    EXPECT_EQ(tiny.exitCode, 0);
-    EXPECT_NE(tiny.out.find("BackColor: 0x42410000\nPictureBytes: 0\nTuneBytes: 0\n"), std::string::npos)
-        << tiny.out;
     EXPECT_EQ(writer({"--show", dir.path("nothing")}).exitCode, 1);
+}
+
+TEST_F(CardWriterTest, ShowRefusesWhatIsNotACard) {
+    dir.write("tiny", {0x41, 0x42});
+    auto cut = readBytes(dir.path("player"));
+    ASSERT_EQ(writer({"--player", dir.path("player"), "--tune", dir.path("tune.mid"), "-o", dir.path("card")})
+                  .exitCode,
+              0);
+    auto card = readBytes(dir.path("card"));
+    // A record whose tune would reach back into the player.
+    card[card.size() - kCardTrailerSize + 516] = 0xFF;
+    dir.write("overlong", card);
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"two bytes", dir.path("tiny"), "no ELF header"},
+        {"a picture", dir.path("picture.jpg"), "no ELF header"},
+        {"another program", writerPath(), "without the Tilvaro player's mark"},
+        {"a player without a card", dir.path("player"), "without a card after it"},
+        {"a record reaching into the player", dir.path("overlong"), "without a card after it"},
+        {"a device", "/dev/zero", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        const WriterRun r = writer({"--show", c.path});
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+    }
+}
+
+TEST_F(CardWriterTest, ShowEscapesControlCharactersOfBothRanges) {
+    ASSERT_EQ(writer({"--player", dir.path("player"), "-o", dir.path("card")}).exitCode, 0);
+    auto card = readBytes(dir.path("card"));
+    // The sender slot by hand: a C0 escape, the five C1 bytes, and the euro sign, which stays.
+    const std::string sender = "a\x1B[31m\x81\x8D\x8F\x90\x9D\x80z";
+    std::copy(sender.begin(), sender.end(), card.end() - kCardTrailerSize);
+    dir.write("card", card);
+    const WriterRun r = writer({"--show", dir.path("card")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Sender: a\\x1B[31m\\x81\\x8D\\x8F\\x90\\x9D\u20ACz\n"), std::string::npos) << r.out;
+}
+
+TEST_F(CardWriterTest, VersionComesFromTheProject) {
+    const WriterRun r = writer({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "tilvaro-card 6.0\n");
+    const WriterRun p = run(binaryPath("tilvaro", TILVARO_PLAYER), {"--version"}, logs);
+    EXPECT_EQ(p.exitCode, 0) << p.err;
+    EXPECT_EQ(p.out, "Tilvaro Lite 6.0\n");
+}
+
+TEST_F(CardWriterTest, PhotoIsTurnedAndFittedAndTheWriterSaysSo) {
+    dir.write("portrait.jpg", makePhoto("orient6", 300, 400));
+    const WriterRun r = writer({"--player", dir.path("player"), "--picture", dir.path("portrait.jpg"),
+                                "--fit", "200x200", "-o", dir.path("card")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "scaled 400 \u00D7 300 to 150 \u00D7 200, turned 90\u00B0, written as a JPEG of quality 92 (4:4:4)");
+
+    const WriterRun same = writer(
+        {"--player", dir.path("player"), "--picture", dir.path("picture.jpg"), "-o", dir.path("card")});
+    ASSERT_EQ(same.exitCode, 0) << same.err;
+    EXPECT_NE(same.out.find("picture 120 \u00D7 90 appended as it is"), std::string::npos) << same.out;
+
+    dir.write("small.jpg", makePhoto("rgb", 80, 60));
+    const WriterRun tiles = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"),
+                                    "--cols", "5", "-o", dir.path("card")});
+    EXPECT_EQ(tiles.exitCode, 0);
+    EXPECT_NE(tiles.err.find("warning: tiles of 16 \u00D7 15 pixels are smaller than 24"), std::string::npos)
+        << tiles.err;
+}
+
+TEST_F(CardWriterTest, SpecialFilesAreNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const auto before = dir.names();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"endless device as picture",
+         {"--picture", "/dev/zero", "-o", dir.path("card")},
+         "not a regular file"},
+        {"FIFO as tune", {"--tune", dir.path("fifo"), "-o", dir.path("card")}, "not a regular file"},
+        {"FIFO as player", {"--player", dir.path("fifo"), "-o", dir.path("card")}, "not a regular file"},
+        {"device as output", {"-o", "/dev/null"}, "not a regular file"},
+        {"FIFO as output", {"-o", dir.path("fifo")}, "not a regular file"},
+        {"folder as output", {"-o", dir.root.string()}, "is a folder"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--player", dir.path("player")};
+        if (std::string(c.name) == "FIFO as player")
+            args.clear();
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto started = std::chrono::steady_clock::now();
+        const WriterRun r = writer(args);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << c.name;
+        EXPECT_EQ(r.exitCode, 1) << c.name;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(dir.names(), before) << c.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(CardWriterTest, HelpShowsTheDefaults) {

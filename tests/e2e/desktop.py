@@ -184,7 +184,7 @@ class ScreenGrabber:
         check(self.display, f"cannot open the display {display}")
         self.root = self.x11.XDefaultRootWindow(self.display)
 
-    def grab(self, x=0, y=0, width=SCREEN_W, height=SCREEN_H):
+    def grab(self, x, y, width, height):
         all_planes, z_pixmap = 0xFFFFFFFF, 2
         image = self.x11.XGetImage(self.display, self.root, x, y, width, height, all_planes, z_pixmap)
         check(image, "XGetImage failed")
@@ -207,15 +207,16 @@ class ScreenGrabber:
 class Desktop:
     """Xvfb with openbox; every process it starts is ended by its id when the desktop closes."""
 
-    def __init__(self, bin_dir):
+    def __init__(self, bin_dir, screen=(SCREEN_W, SCREEN_H)):
         self.bin = bin_dir
+        self.screen_w, self.screen_h = screen
         self.work = tempfile.mkdtemp(prefix="tilvaro-e2e-")
         self.processes = []
         self.display = None
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{SCREEN_W}x{SCREEN_H}x24",
+        xvfb = self._spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen_w}x{self.screen_h}x24",
                             "-nolisten", "tcp"],
                            pass_fds=(write_end,), log="xvfb.log")
         os.close(write_end)
@@ -343,12 +344,12 @@ class Desktop:
         self.x("xdotool", "mousemove", "--sync", "0", "0")
 
     def screenshot(self):
-        return self.grabber.grab()
+        return self.grabber.grab(0, 0, self.screen_w, self.screen_h)
 
     def grab(self, x, y, width, height):
         """The pixels of a rectangle of the screen, clipped to the screen."""
         x0, y0 = max(x, 0), max(y, 0)
-        x1, y1 = min(x + width, SCREEN_W), min(y + height, SCREEN_H)
+        x1, y1 = min(x + width, self.screen_w), min(y + height, self.screen_h)
         check(x1 > x0 and y1 > y0, f"the rectangle {x},{y} {width}x{height} lies off the screen")
         return self.grabber.grab(x0, y0, x1 - x0, y1 - y0)
 

@@ -344,25 +344,47 @@ def damaged_cards(d):
     past_end[-532 + 512:-532 + 516] = (0xFFFFFF00).to_bytes(4, "little")
     cards["picture size past the file"] = (save("past-end", past_end), "^Tilvaro$")
 
+    # The writer refuses the pictures below, so these cards are put together by hand.
+    def hand_made(name, blob, is_bmp=0, cols=3, rows=3):
+        return save(name, player + blob + encode_trailer(picture_size=len(blob), is_bmp=is_bmp, cols=cols,
+                                                         rows=rows))
+
     jpeg = read_file(picture)
-    cut = d.path("cut.jpg")
-    with open(cut, "wb") as f:
-        f.write(jpeg[:len(jpeg) // 2])
-    cards["truncated JPEG"] = (d.make_card("cut-card", "--picture", cut), "^Tilvaro$")
+    cards["truncated JPEG"] = (hand_made("cut-card", jpeg[:len(jpeg) // 2]), "^Tilvaro$")
+    cards["truncated JPEG closed by an end marker"] = (hand_made("closed-card", jpeg[:len(jpeg) // 2] + b"\xff\xd9"),
+                                                       "^Tilvaro$")
+    # Small files whose headers claim pictures the player would need a gigabyte for.
+    cards["JPEG header claiming 16384 x 3000"] = (hand_made("wide-card", jpeg_claiming(jpeg, 16384, 3000)),
+                                                  "^Tilvaro$")
+    cards["RLE8 BMP claiming 8190 x 8190"] = (hand_made("rle-card", rle8_claiming(8190, 8190), is_bmp=1),
+                                              "^Tilvaro$")
 
     png = png_bytes()
     cards["PNG inside"] = (save("png", player + png + encode_trailer(picture_size=len(png))), "^Tilvaro$")
 
-    garbage = d.path("garbage.bmp")
-    with open(garbage, "wb") as f:
-        f.write(b"BM" + bytes(random.Random(7).randrange(256) for _ in range(600)))
-    cards["garbage BMP"] = (d.make_card("garbage-card", "--picture", garbage), "^Tilvaro$")
+    garbage = b"BM" + bytes(random.Random(7).randrange(256) for _ in range(600))
+    cards["garbage BMP"] = (hand_made("garbage-card", garbage, is_bmp=1), "^Tilvaro$")
 
     tiny = d.path("tiny.bmp")
     write_bmp(tiny, Image.filled(2, 2, (200, 10, 10)))
-    cards["2 x 2 picture on 20 x 20"] = (d.make_card("tiny-card", "--picture", tiny, "--cols", 20, "--rows", 20),
+    cards["2 x 2 picture on 20 x 20"] = (hand_made("tiny-card", read_file(tiny), is_bmp=1, cols=20, rows=20),
                                          "^Tilvaro$")
     return cards
+
+
+def jpeg_claiming(jpeg, width, height):
+    """The JPEG with its frame header claiming another size, as a forged file would."""
+    at = next(i for i in range(len(jpeg) - 9) if jpeg[i] == 0xFF and jpeg[i + 1] in (0xC0, 0xC2))
+    return jpeg[:at + 5] + struct.pack(">HH", height, width) + jpeg[at + 9:]
+
+
+def rle8_claiming(width, height):
+    """A run-length BMP of a kilobyte whose header claims width x height, each row ended properly."""
+    stream = b"\0\0" * 400 + b"\0\1"
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(stream), 0, 0, 2, 0)
+    palette = b"\0\0\0\0\xff\xff\xff\0"
+    offset = 14 + len(info) + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(stream), 0, 0, offset) + info + palette + stream
 
 
 def case_damaged_cards(d):

@@ -1,6 +1,7 @@
 """Runs one end-to-end case on a fresh private desktop.
 
-Every `case_NAME` function of a `*_cases.py` module in this folder is a case.
+Every `case_NAME` function of a `*_cases.py` module in this folder is a case. A case that sets a
+`screen` attribute, (width, height), gets a desktop of that size.
 Usage: run_case.py --bin BUILD/bin --case NAME
 """
 import argparse
@@ -12,7 +13,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from desktop import Desktop, TestFailure  # noqa: E402
+from desktop import Desktop, TestFailure, SCREEN_W, SCREEN_H  # noqa: E402
 
 
 def all_cases():
@@ -33,7 +34,8 @@ def main():
     args = parser.parse_args()
     started = time.monotonic()
     try:
-        with Desktop(os.path.abspath(args.bin)) as d:
+        screen = getattr(cases[args.case], "screen", (SCREEN_W, SCREEN_H))
+        with Desktop(os.path.abspath(args.bin), screen) as d:
             cases[args.case](d)
     except TestFailure as e:
         print(f"FAIL {args.case}: {e}", file=sys.stderr)

@@ -150,4 +150,37 @@ TEST(BmpReader, AnythingButAWholeBitmapFails) {
     EXPECT_TRUE(readBmpFile(QString::fromStdString(::testing::TempDir()) + "no-such-file.bmp").isNull());
 }
 
+TEST(BmpReader, TinyFileClaimingAHugePictureIsRefusedBeforeDecoding) {
+    // A run-length file of a kilobyte that claims 8190 x 8190 pixels: whole, but beyond the bound.
+    Bytes rle(14 + 40 + 8, 0);
+    rle[0] = 'B';
+    rle[1] = 'M';
+    put32(rle, 10, static_cast<uint32_t>(rle.size()));
+    put32(rle, 14, 40);
+    put32(rle, 18, 8190);
+    put32(rle, 22, 8190);
+    put16(rle, 26, 1);
+    put16(rle, 28, 8);
+    put32(rle, 30, 1);
+    put32(rle, 46, 2);
+    for (int i = 0; i < 900; ++i) {
+        rle.push_back(0);
+        rle.push_back(0);
+    }
+    rle.push_back(0);
+    rle.push_back(1);
+    const BmpReading huge =
+        readBmp(QByteArray(reinterpret_cast<const char*>(rle.data()), static_cast<qsizetype>(rle.size())));
+    EXPECT_TRUE(huge.image.isNull());
+    EXPECT_EQ(huge.verdict.fault, PictureFault::TooLarge);
+    EXPECT_TRUE(readAsBmpFile(rle).isNull());
+
+    const Bytes whole = makeBmp(64, 64, 24);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
+    EXPECT_EQ(
+        readBmp(QByteArray(reinterpret_cast<const char*>(cut.data()), static_cast<qsizetype>(cut.size())))
+            .verdict.fault,
+        PictureFault::Truncated);
+}
+
 } // namespace

@@ -19,8 +19,13 @@ uint8_t sample(int x, int y, int channel) {
     return static_cast<uint8_t>((x * 7 + y * 3 + channel * 80) % 256);
 }
 
+struct EncodeExtras {
+    bool arithmetic = false;
+    unsigned restartRows = 0;
+};
+
 Bytes encodeJpeg(int width, int height, int components, bool progressive,
-                 const std::vector<jpeg_scan_info>& scans = {}) {
+                 const std::vector<jpeg_scan_info>& scans = {}, EncodeExtras extras = {}) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -41,6 +46,8 @@ Bytes encodeJpeg(int width, int height, int components, bool progressive,
     }
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = extras.arithmetic ? TRUE : FALSE;
+    cinfo.restart_in_rows = static_cast<int>(extras.restartRows);
     if (!scans.empty()) {
         cinfo.scan_info = scans.data();
         cinfo.num_scans = static_cast<int>(scans.size());
@@ -143,6 +150,70 @@ TEST(JpegDecoder, DamagedOrForeignDataFails) {
     }
     EXPECT_FALSE(decodeJpeg(nullptr, 0).has_value());
     EXPECT_FALSE(decodeJpeg(good.data(), 0).has_value());
+}
+
+Bytes cutAndClosed(const Bytes& whole, double share) {
+    Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() * share));
+    cut.push_back(0xFF);
+    cut.push_back(0xD9);
+    return cut;
+}
+
+TEST(JpegDecoder, EveryPrematureEndIsRefusedAsTruncated) {
+    // libjpeg pads all of these with grey; some it reports as the file's end, some as a marker met
+    // inside the data (the end marker of a file cut short and closed again). An arithmetic-coded
+    // file cut short and closed again is the one it cannot tell: there a marker may end the data.
+    const Bytes baseline = encodeJpeg(256, 192, 3, false);
+    const Bytes progressive = encodeJpeg(256, 192, 3, true);
+    const Bytes restarts = encodeJpeg(256, 192, 3, false, {}, {false, 1});
+    const Bytes arithmetic = encodeJpeg(256, 192, 3, false, {}, {true, 0});
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"baseline cut", Bytes(baseline.begin(), baseline.begin() + static_cast<long>(baseline.size() / 2))},
+        {"baseline cut and closed", cutAndClosed(baseline, 0.5)},
+        {"baseline cut near its end and closed", cutAndClosed(baseline, 0.97)},
+        {"progressive cut and closed", cutAndClosed(progressive, 0.5)},
+        {"progressive cut",
+         Bytes(progressive.begin(), progressive.begin() + static_cast<long>(progressive.size() * 0.8))},
+        {"restart intervals cut and closed", cutAndClosed(restarts, 0.5)},
+        {"arithmetic cut",
+         Bytes(arithmetic.begin(), arithmetic.begin() + static_cast<long>(arithmetic.size() / 2))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JpegDecoding d = decodeJpegChecked(c.bytes.data(), c.bytes.size());
+        EXPECT_FALSE(d.picture.has_value());
+        EXPECT_EQ(d.verdict.fault, PictureFault::Truncated) << d.verdict.detail;
+    }
+    for (const Bytes* whole : {&baseline, &progressive, &restarts, &arithmetic})
+        EXPECT_TRUE(decode(*whole).has_value());
+}
+
+TEST(JpegDecoder, PixelBoundHoldsWhateverTheHeaderClaims) {
+    const Bytes good = encodeJpeg(64, 48, 3, false);
+    struct Case {
+        unsigned width, height;
+        PictureFault fault;
+    };
+    // 6000 x 4000 is exactly the bound: past the header it fails only because the data is missing.
+    const Case cases[] = {{6000, 4000, PictureFault::Truncated},
+                          {6000, 4001, PictureFault::TooLarge},
+                          {16384, 3000, PictureFault::TooLarge},
+                          {16385, 8, PictureFault::TooLarge}};
+    for (const auto& c : cases) {
+        const Bytes forged = withClaimedSize(good, c.width, c.height);
+        const JpegDecoding d = decodeJpegChecked(forged.data(), forged.size());
+        EXPECT_FALSE(d.picture.has_value());
+        EXPECT_EQ(d.verdict.fault, c.fault) << c.width << " x " << c.height;
+        EXPECT_EQ(d.verdict.width, static_cast<int32_t>(c.width));
+    }
+    const Bytes huge = withClaimedSize(good, 6000, 4001);
+    EXPECT_NE(describePictureVerdict(decodeJpegChecked(huge.data(), huge.size()).verdict, "JPEG")
+                  .find("JPEG of 6000 \u00D7 4001 pixels is larger than the player holds"),
+              std::string::npos);
 }
 
 // A grey progressive script: the DC scan, then each AC coefficient alone, optionally in two

@@ -3,30 +3,40 @@
 
 #include "card/cardreader.h"
 #include "card/codepage.h"
+#include "cardmaking/inputfile.h"
+#include "cardmaking/playerfile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
-// Keeps each field on one line: line breaks and other control characters are written as escapes,
-// backslashes doubled, the way --message takes them.
+// Keeps each field on one line and the terminal in its state: line breaks and other control
+// characters are written as escapes, backslashes doubled, the way --message takes them. The five
+// bytes Windows-1252 leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for C1 controls, which a
+// terminal would obey (0x90 opens a device control string, 0x9D an operating system command),
+// so they are escaped like C0.
 std::string escaped(const std::string& cardText) {
     std::string out;
-    for (char c : windows1252ToUtf8(cardText)) {
+    for (char c : cardText) {
+        const auto byte = static_cast<unsigned char>(c);
+        const std::string character = windows1252ToUtf8(std::string_view(&c, 1));
+        const bool c1 = character.size() == 2 && static_cast<unsigned char>(character[0]) == 0xC2 &&
+                        static_cast<unsigned char>(character[1]) < 0xA0;
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
         } else if (c == '\\') {
             out += "\\\\";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        } else if (byte < 0x20 || byte == 0x7F || c1) {
             char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
             out += hex;
         } else {
-            out += c;
+            out += character;
         }
     }
     return out;
@@ -35,6 +45,29 @@ std::string escaped(const std::string& cardText) {
 } // namespace
 
 bool showCard(const std::string& path, std::ostream& out, std::string& error) {
+    // A card is a Tilvaro player with a record after it whose payloads lie after the player's own
+    // image; anything else would print fields read from random bytes.
+    uint64_t size = 0;
+    const int fd = openRegularFile("card", path, size, error);
+    if (fd < 0)
+        return false;
+    const PlayerCheck player = checkPlayerFile(fd, size);
+    std::optional<CardTrailer> record;
+    if (!player.refusal && size >= player.executableEnd + kCardTrailerSize) {
+        std::array<uint8_t, kCardTrailerSize> bytes{};
+        if (pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(size - kCardTrailerSize)) ==
+            static_cast<ssize_t>(bytes.size()))
+            record = decodeTrailer(bytes);
+    }
+    close(fd);
+    if (player.refusal) {
+        error = "'" + path + "' is not a card: " + *player.refusal;
+        return false;
+    }
+    if (!record || player.executableEnd + record->MusicSize + record->PictureSize + kCardTrailerSize > size) {
+        error = "'" + path + "' is not a card: a Tilvaro player without a card after it";
+        return false;
+    }
     CardReader reader;
     if (!reader.open(path)) {
         error = "cannot read the card '" + path + "': " + std::strerror(errno);

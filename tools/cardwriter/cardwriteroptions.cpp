@@ -2,8 +2,11 @@
 #include "cardwriteroptions.h"
 
 #include "card/codepage.h"
+#include "platform/picturefault.h"
 
 #include <charconv>
+#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -25,14 +28,30 @@ std::optional<int> parseInRange(std::string_view text, int low, int high) {
     return value;
 }
 
+std::string codePointName(char32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+    return name;
+}
+
 // Converts a text to the card's code page; slot counts the NUL that ends the text.
 std::optional<std::string> cardText(std::string_view option, std::string_view utf8, std::size_t slot,
                                     std::string& error) {
-    auto converted = utf8ToWindows1252(utf8);
-    if (!converted) {
-        error = std::string(option) + " holds a character the card's Windows-1252 code page cannot store";
+    if (const auto miss = firstCodePageMiss(utf8)) {
+        const std::string where = " at character " + std::to_string(miss->position);
+        if (miss->invalidUtf8) {
+            error = std::string(option) + " is not valid UTF-8" + where;
+        } else {
+            std::string character;
+            // The character itself, as the person typed it, unless it is a control character.
+            if (miss->character >= 0xA0)
+                character = "'" + std::string(utf8.substr(miss->byteOffset, miss->byteLength)) + "' ";
+            error = std::string(option) + " holds " + character + "(" + codePointName(miss->character) + ")" +
+                    where + ", which the card's Windows-1252 code page cannot store";
+        }
         return std::nullopt;
     }
+    auto converted = utf8ToWindows1252(utf8);
     if (converted->find('\0') != std::string::npos) {
         error = std::string(option) + " must not hold a NUL character";
         return std::nullopt;
@@ -76,11 +95,81 @@ std::string expandLineBreaks(std::string_view text) {
     return out;
 }
 
+std::optional<PictureSize> parseFitBox(std::string_view text) {
+    const auto x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return std::nullopt;
+    const auto width = parseInRange(text.substr(0, x), 1, kMaxPictureSide);
+    const auto height = parseInRange(text.substr(x + 1), 1, kMaxPictureSide);
+    if (!width || !height)
+        return std::nullopt;
+    return PictureSize{*width, *height};
+}
+
 ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
     ParsedArguments result;
-    CardWriterOptions o;
-    std::string from, to, message;
     std::string& error = result.error;
+    CardWriterOptions o;
+    CardRequest& card = o.card;
+    std::string from, to, message;
+
+    // Every option in one table: its names, whether it takes a value, and what it sets. A new
+    // option is one more row.
+    struct Option {
+        std::vector<std::string_view> names;
+        bool takesValue;
+        std::function<bool(const std::string& value)> apply; // false: error is set
+    };
+    const auto number = [&error](const std::string& name, const std::string& value, int low, int high,
+                                 int& into) {
+        const auto n = parseInRange(value, low, high);
+        if (!n)
+            error = name + " '" + value + "' must be a whole number from " + std::to_string(low) + " to " +
+                    std::to_string(high);
+        else
+            into = *n;
+        return n.has_value();
+    };
+    const auto path = [](std::string& into) {
+        return [&into](const std::string& v) { return into = v, true; };
+    };
+    const std::vector<Option> table = {
+        {{"--help", "-h"}, false, [&](const std::string&) { return o.help = true; }},
+        {{"--version"}, false, [&](const std::string&) { return o.version = true; }},
+        {{"--from"}, true, path(from)},
+        {{"--to"}, true, path(to)},
+        {{"--message"}, true, [&](const std::string& v) { return message = expandLineBreaks(v), true; }},
+        {{"--picture"}, true, path(card.picturePath)},
+        {{"--tune"}, true, path(card.tunePath)},
+        {{"--player"}, true, path(card.playerPath)},
+        {{"-o", "--output"}, true, path(card.outputPath)},
+        {{"--show"}, true, path(o.showPath)},
+        {{"--cols"}, true, [&](const std::string& v) { return number("--cols", v, 3, 20, card.cols); }},
+        {{"--rows"}, true, [&](const std::string& v) { return number("--rows", v, 3, 20, card.rows); }},
+        {{"--mode"}, true, [&](const std::string& v) { return number("--mode", v, 1, 3, card.mode); }},
+        {{"--back-color"},
+         true,
+         [&](const std::string& v) {
+             const auto color = parseBackColor(v);
+             if (!color)
+                 error = "--back-color '" + v + "' is neither #RRGGBB nor a 0x value of up to 8 hex digits";
+             else
+                 card.backColor = *color;
+             return color.has_value();
+         }},
+        {{"--fit"},
+         true,
+         [&](const std::string& v) {
+             const auto box = parseFitBox(v);
+             if (!box)
+                 error = "--fit '" + v + "' is not WIDTHxHEIGHT with each side from 1 to " +
+                         std::to_string(kMaxPictureSide);
+             else
+                 card.fit = PictureFit{true, *box};
+             return box.has_value();
+         }},
+        {{"--no-fit"}, false, [&](const std::string&) { return card.fit.enabled = false, true; }},
+    };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -91,22 +180,22 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
                 name.resize(eq);
             }
         }
-        if (name == "--help" || name == "-h") {
-            o.help = true;
-            continue;
-        }
-        static const char* const kValued[] = {"--from",   "--to",     "--message", "--picture",    "--tune",
-                                              "--cols",   "--rows",   "--mode",    "--back-color", "-o",
-                                              "--output", "--player", "--show"};
-        bool known = false;
-        for (const char* v : kValued)
-            known = known || name == v;
-        if (!known) {
+        const Option* option = nullptr;
+        for (const Option& candidate : table)
+            for (std::string_view n : candidate.names)
+                if (n == name)
+                    option = &candidate;
+        if (option == nullptr) {
             error = "unknown option '" + args[i] + "' (see --help)";
             return result;
         }
         std::string value;
-        if (inlineValue) {
+        if (!option->takesValue) {
+            if (inlineValue) {
+                error = name + " takes no value";
+                return result;
+            }
+        } else if (inlineValue) {
             value = *inlineValue;
         } else if (i + 1 < args.size()) {
             value = args[++i];
@@ -114,48 +203,15 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
             error = name + " needs a value";
             return result;
         }
-
-        if (name == "--from") {
-            from = value;
-        } else if (name == "--to") {
-            to = value;
-        } else if (name == "--message") {
-            message = expandLineBreaks(value);
-        } else if (name == "--picture") {
-            o.picturePath = value;
-        } else if (name == "--tune") {
-            o.tunePath = value;
-        } else if (name == "--player") {
-            o.playerPath = value;
-        } else if (name == "-o" || name == "--output") {
-            o.outputPath = value;
-        } else if (name == "--show") {
-            o.showPath = value;
-        } else if (name == "--back-color") {
-            const auto color = parseBackColor(value);
-            if (!color) {
-                error =
-                    "--back-color '" + value + "' is neither #RRGGBB nor a 0x value of up to 8 hex digits";
-                return result;
-            }
-            o.backColor = *color;
-        } else {
-            const bool isMode = name == "--mode";
-            const auto number = isMode ? parseInRange(value, 1, 3) : parseInRange(value, 3, 20);
-            if (!number) {
-                error =
-                    name + " '" + value + "' must be a whole number from " + (isMode ? "1 to 3" : "3 to 20");
-                return result;
-            }
-            (name == "--cols" ? o.cols : name == "--rows" ? o.rows : o.mode) = *number;
-        }
+        if (!option->apply(value))
+            return result;
     }
 
-    if (o.help) {
+    if (o.help || o.version) {
         result.options = o;
         return result;
     }
-    if (o.showPath.empty() && o.outputPath.empty()) {
+    if (o.showPath.empty() && card.outputPath.empty()) {
         error = "no output file given (-o PATH); see --help";
         return result;
     }
@@ -168,9 +224,9 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
     auto text = cardText("--message", message, 256, error);
     if (!text)
         return result;
-    o.sender = std::move(*sender);
-    o.recipient = std::move(*recipient);
-    o.message = std::move(*text);
+    card.sender = std::move(*sender);
+    card.recipient = std::move(*recipient);
+    card.message = std::move(*text);
     result.options = std::move(o);
     return result;
 }
@@ -178,6 +234,8 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
 std::string cardWriterHelp() {
     const std::string cols = std::to_string(kDefaultBoardCols), rows = std::to_string(kDefaultBoardRows),
                       mode = std::to_string(kDefaultBoardMode);
+    const PictureSize box = defaultFitBox();
+    const std::string fit = std::to_string(box.width) + "x" + std::to_string(box.height);
     return "Usage: tilvaro-card [OPTIONS] -o CARD\n"
            "       tilvaro-card --show CARD\n"
            "\n"
@@ -203,10 +261,22 @@ std::string cardWriterHelp() {
            ")\n"
            "  --back-color COLOR  #RRGGBB, or a raw 0x value with red in the low byte; the top bit\n"
            "                      set names a system colour (default: #808080)\n"
+           "  --fit WxH           shrink a larger picture to fit WIDTH x HEIGHT pixels, keeping its\n"
+           "                      shape (default: " +
+           fit +
+           ", so the whole game window shows on a\n"
+           "                      1366 x 768 laptop)\n"
+           "  --no-fit            keep the picture's own size\n"
            "  --player FILE       the player to copy (default: tilvaro beside this program)\n"
            "  -o, --output CARD   the card to write\n"
            "  --show CARD         print the fields of CARD and the payload sizes found\n"
            "  -h, --help          show this help\n"
+           "  --version           show the version\n"
+           "\n"
+           "A picture is checked with the player's own decoders, turned upright by its EXIF\n"
+           "orientation and shrunk to the --fit size with an area filter; a picture that needs\n"
+           "neither goes on the card byte for byte, a changed one as a JPEG of quality 92 without\n"
+           "chroma subsampling (a BMP stays a 24-bit BMP).\n"
            "\n"
            "Texts are stored in the Windows-1252 code page. Exit status: 0 done, 1 an input or\n"
            "output problem, 2 a usage error.\n";

@@ -1,32 +1,19 @@
 // The card writer's command line: what card to make, or which card to show.
 #pragma once
 
+#include "cardmaking/cardrequest.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-inline constexpr int kDefaultBoardCols = 4;
-inline constexpr int kDefaultBoardRows = 4;
-inline constexpr int kDefaultBoardMode = 1;
-inline constexpr uint32_t kDefaultBackColor = 0x00808080;
-
 struct CardWriterOptions {
-    // Texts already converted to the card's Windows-1252 bytes and checked against their slots.
-    std::string sender;
-    std::string recipient;
-    std::string message;
-    std::string picturePath; // empty: a card without a picture
-    std::string tunePath;    // empty: a card without a tune
-    std::string playerPath;  // empty: the player beside the writer
-    std::string outputPath;
+    CardRequest card;
     std::string showPath; // set: print this card's fields instead of making one
-    int cols = kDefaultBoardCols;
-    int rows = kDefaultBoardRows;
-    int mode = kDefaultBoardMode;
-    uint32_t backColor = kDefaultBackColor;
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedArguments {
@@ -39,6 +26,9 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args);
 
 // "#RRGGBB" becomes the card's colour layout (red in the low byte); "0x..." is taken as the raw value.
 std::optional<uint32_t> parseBackColor(std::string_view text);
+
+// "WIDTHxHEIGHT", each 1 to 16384.
+std::optional<PictureSize> parseFitBox(std::string_view text);
 
 // A backslash followed by n starts a new line; a doubled backslash stands for one backslash.
 std::string expandLineBreaks(std::string_view text);

@@ -1,5 +1,6 @@
 // tilvaro-card: makes a greeting card from the player, a picture, a tune and texts, or shows one.
-#include "cardbuilder.h"
+#include "buildsettings.h"
+#include "cardmaking/cardmaker.h"
 #include "cardshow.h"
 #include "cardwriteroptions.h"
 
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
         std::cout << cardWriterHelp();
         return 0;
     }
+    if (options.version) {
+        std::cout << "tilvaro-card " << TilvaroVersion << '\n';
+        return 0;
+    }
     if (!options.showPath.empty()) {
         std::string error;
         if (!showCard(options.showPath, std::cout, error)) {
@@ -27,9 +32,14 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (const auto error = buildCard(options)) {
-        std::cerr << "tilvaro-card: " << *error << '\n';
+    const CardOutcome outcome = makeCard(options.card);
+    if (outcome.refusal) {
+        std::cerr << "tilvaro-card: " << *outcome.refusal << '\n';
         return 1;
     }
+    for (const std::string& warning : outcome.warnings)
+        std::cerr << "tilvaro-card: warning: " << warning << '\n';
+    for (const std::string& line : outcome.done)
+        std::cout << line << '\n';
     return 0;
 }

@@ -1,0 +1,158 @@
+// The card's assembly: inputs checked and read, the picture prepared, the file written whole.
+#include "cardmaking/cardmaker.h"
+
+#include "card/cardtrailer.h"
+#include "cardmaking/inputfile.h"
+#include "cardmaking/pendingfile.h"
+#include "cardmaking/playerfile.h"
+#include "platform/bmpreader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes the descriptor however the function that opened it leaves.
+struct FileDescriptor {
+    int fd = -1;
+    explicit FileDescriptor(int d) : fd(d) {}
+    ~FileDescriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+};
+
+bool writeAll(int fd, const uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// Copies the open player into out; a reason on failure.
+std::optional<std::string> copyPlayer(int in, const std::string& path, int out, const std::string& outPath) {
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return "cannot read the player '" + path + "': " + std::strerror(errno);
+        if (n == 0)
+            return std::nullopt;
+        if (!writeAll(out, buffer, static_cast<std::size_t>(n)))
+            return "cannot write '" + outPath + "': " + std::strerror(errno);
+    }
+}
+
+CardOutcome refuse(std::string why) {
+    CardOutcome o;
+    o.refusal = std::move(why);
+    return o;
+}
+
+} // namespace
+
+std::string defaultPlayerPath() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "tilvaro";
+    return (self.parent_path() / "tilvaro").string();
+}
+
+CardOutcome makeCard(const CardRequest& request) {
+    const std::string& output = request.outputPath;
+    const std::string player = request.playerPath.empty() ? defaultPlayerPath() : request.playerPath;
+    for (const std::string* input : {&player, &request.picturePath, &request.tunePath}) {
+        if (!input->empty() && sameFile(*input, output))
+            return refuse("the output '" + output + "' is the same file as the input '" + *input + "'");
+    }
+    if (auto reason = unwritableTarget(output))
+        return refuse(*reason);
+
+    std::string reason;
+    uint64_t playerSize = 0;
+    const FileDescriptor playerFile(openRegularFile("player", player, playerSize, reason));
+    if (playerFile.fd < 0)
+        return refuse(reason);
+    const PlayerCheck check = checkPlayerFile(playerFile.fd, playerSize);
+    if (check.refusal)
+        return refuse("the player '" + player + "' is not a Tilvaro player: " + *check.refusal);
+
+    const uint64_t room = kCardPayloadLimit - kCardTrailerSize;
+    std::vector<uint8_t> tune;
+    CardOutcome outcome;
+    if (!request.tunePath.empty()) {
+        if (auto error = readInputFile("tune", request.tunePath, room, tune))
+            return refuse(*error);
+        if (tune.size() < 4 || std::memcmp(tune.data(), "MThd", 4) != 0)
+            return refuse("the tune '" + request.tunePath +
+                          "' is not a MIDI file (it does not start with MThd)");
+    }
+    PreparedPicture picture;
+    if (!request.picturePath.empty()) {
+        // No picture file the player reads is larger than its BMP bound; the tune took its share.
+        const uint64_t limit =
+            std::min<uint64_t>(room - tune.size(), static_cast<uint64_t>(kMaxBmpFileSize) + 1);
+        std::vector<uint8_t> file;
+        if (auto error = readInputFile("picture", request.picturePath, limit, file))
+            return refuse(*error);
+        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows);
+        if (picture.refusal)
+            return refuse("the picture '" + request.picturePath +
+                          "' cannot go on a card: " + *picture.refusal);
+        outcome.done.push_back(picture.summary());
+        outcome.warnings = picture.warnings;
+    }
+    if (uint64_t{tune.size()} + picture.bytes.size() + kCardTrailerSize >= kCardPayloadLimit)
+        return refuse("the tune and the picture together are too large for a card (2 GiB)");
+
+    CardTrailer t;
+    t.Sender = request.sender;
+    t.Recipient = request.recipient;
+    t.Message = request.message;
+    t.PictureSize = static_cast<uint32_t>(picture.bytes.size());
+    t.MusicSize = static_cast<uint32_t>(tune.size());
+    t.PictureIsBmp = picture.isBmp ? 1 : 0;
+    t.BoardMode = static_cast<int8_t>(request.mode);
+    t.BoardCols = static_cast<int8_t>(request.cols);
+    t.BoardRows = static_cast<int8_t>(request.rows);
+    t.BackColor = request.backColor;
+    const auto trailer = encodeTrailer(t);
+    if (!trailer)
+        return refuse("a text does not fit its place in the card");
+
+    PendingFile pending;
+    if (auto error = pending.create(output))
+        return refuse(*error);
+    const int out = pending.fd();
+    if (auto error = copyPlayer(playerFile.fd, player, out, pending.path()))
+        return refuse(*error);
+    if (!writeAll(out, tune.data(), tune.size()) ||
+        !writeAll(out, picture.bytes.data(), picture.bytes.size()) ||
+        !writeAll(out, trailer->data(), trailer->size()) || fchmod(out, 0755) != 0 || fsync(out) != 0)
+        return refuse("cannot write '" + pending.path() + "': " + std::strerror(errno));
+    if (auto error = pending.commit())
+        return refuse(*error);
+    outcome.done.push_back("wrote '" + output + "'");
+    return outcome;
+}

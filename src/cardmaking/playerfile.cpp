@@ -1,0 +1,108 @@
+// A small ELF64 reader: the section headers, their names, and the player's note among them.
+#include "cardmaking/playerfile.h"
+
+#include "card/playermark.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t SHT_NOTE_TYPE = 7;
+constexpr uint32_t SHT_NOBITS_TYPE = 8;
+// Far above any real executable's sections and name table; keeps a forged header from costing memory.
+constexpr uint64_t maxSections = 4096;
+constexpr uint64_t maxNameTable = 1 << 20;
+
+bool readAt(int fd, uint64_t at, std::size_t count, std::vector<uint8_t>& out) {
+    out.assign(count, 0);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, out.data() + got, count - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+uint64_t le(const uint8_t* p, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+PlayerCheck refuse(const std::string& why) {
+    PlayerCheck c;
+    c.refusal = why;
+    return c;
+}
+
+} // namespace
+
+PlayerCheck checkPlayerFile(int fd, uint64_t fileSize) {
+    std::vector<uint8_t> header;
+    if (fileSize < 64 || !readAt(fd, 0, 64, header) ||
+        std::memcmp(header.data(),
+                    "\x7F"
+                    "ELF",
+                    4) != 0)
+        return refuse("not a program (no ELF header)");
+    if (header[4] != 2 || header[5] != 1)
+        return refuse("not a 64-bit little-endian program");
+    const uint64_t sectionsAt = le(&header[0x28], 8);
+    const uint64_t entrySize = le(&header[0x3A], 2);
+    const uint64_t count = le(&header[0x3C], 2);
+    const uint64_t namesIndex = le(&header[0x3E], 2);
+    if (entrySize != 64 || count == 0 || count > maxSections || namesIndex >= count ||
+        sectionsAt > fileSize || count * entrySize > fileSize - sectionsAt)
+        return refuse("a program without readable section headers");
+    std::vector<uint8_t> sections;
+    if (!readAt(fd, sectionsAt, static_cast<std::size_t>(count * entrySize), sections))
+        return refuse("a program without readable section headers");
+    const auto field = [&](uint64_t index, std::size_t offset, int bytes) {
+        return le(&sections[static_cast<std::size_t>(index * entrySize) + offset], bytes);
+    };
+    const uint64_t namesAt = field(namesIndex, 0x18, 8), namesSize = field(namesIndex, 0x20, 8);
+    std::vector<uint8_t> names;
+    if (namesSize == 0 || namesSize > maxNameTable || namesAt > fileSize || namesSize > fileSize - namesAt ||
+        !readAt(fd, namesAt, static_cast<std::size_t>(namesSize), names))
+        return refuse("a program without readable section names");
+
+    uint64_t end = sectionsAt + count * entrySize;
+    bool marked = false;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t nameAt = field(i, 0x00, 4), type = field(i, 0x04, 4);
+        const uint64_t at = field(i, 0x18, 8), size = field(i, 0x20, 8);
+        if (type != SHT_NOBITS_TYPE) {
+            if (at > fileSize || size > fileSize - at)
+                return refuse("a program whose sections reach past its end");
+            end = std::max(end, at + size);
+        }
+        if (type != SHT_NOTE_TYPE || nameAt >= names.size())
+            continue;
+        const auto* name = reinterpret_cast<const char*>(names.data() + nameAt);
+        if (strnlen(name, names.size() - nameAt) == names.size() - nameAt ||
+            std::strcmp(name, kPlayerNoteSection) != 0)
+            continue;
+        std::vector<uint8_t> note;
+        if (size != sizeof(PlayerNote) || !readAt(fd, at, sizeof(PlayerNote), note))
+            return refuse("a program with a damaged Tilvaro mark");
+        const PlayerNote expected;
+        marked = le(&note[0], 4) == expected.nameSize && le(&note[4], 4) == expected.descriptionSize &&
+                 le(&note[8], 4) == kPlayerNoteType && std::memcmp(&note[12], kPlayerNoteName, 8) == 0;
+        if (marked && le(&note[20], 4) != kPlayerCardLayout)
+            return refuse("a Tilvaro player for another card layout");
+    }
+    if (!marked)
+        return refuse("a program without the Tilvaro player's mark");
+    PlayerCheck c;
+    c.executableEnd = end;
+    return c;
+}
