@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
 
-    // Caught before the private folder is made, so no moment of the run can leave it behind.
+    // Caught before the private folder is made, so none of these signals finds it unguarded.
     TerminationSignals endSignals;
 
     QtDialogs dialogs;

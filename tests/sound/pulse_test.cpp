@@ -156,8 +156,9 @@ TEST_F(PulseSink, TheTuneIsHeardAndStopSilencesIt) {
     EXPECT_GT(playing, 1000);
     player.Stop();
     EXPECT_EQ(player.Mode(), MediaMode::Stopped);
-    // The tune had seconds to go; what remains is at most the reverb's fading tail.
-    tunes::runEventsFor(500ms);
+    // The tune had seconds to go; what remains is at most the reverb's fading tail, which the
+    // device stops sending once it closes for the quiet.
+    tunes::runEventsFor(1500ms);
     const int stopped = loudestHeard(800ms, [] {});
     EXPECT_LT(stopped * 100, playing) << "heard " << stopped << " after the stop, " << playing << " before";
     player.Close();
