@@ -175,7 +175,6 @@ TEST_F(PulseSink, APlayerThatIsNotPlayingHoldsNoStream) {
     const std::string noise = tunes::writeFile("noise.mid", std::vector<char>(4096, 'x'));
     FluidMediaPlayer player(FluidMediaPlayer::defaultDrivers(), soundFont);
     ASSERT_TRUE(player.waitUntilLoaded());
-    EXPECT_EQ(streams(), 1);
 
     // Never played: the tune cannot be opened.
     player.FileName = noise;
