@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     auto player = std::make_unique<FluidMediaPlayer>();
     FluidMediaPlayer* tunePlayer = player.get();
 
-    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
-                                        CardFilePath(),
+    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player), CardFilePath(),
                                         [tunePlayer] { tunePlayer->Preload(); }});
     std::unique_ptr<TFormProgress> FormProgress;
     FormMain.SetFormProgressMaker([&shell, &FormProgress] {

@@ -498,7 +498,8 @@ private:
             if (!sounding_) {
                 if (!deviceOpen_)
                     wake_.wait(lock);
-                else if (!wake_.wait_until(lock, quietSince_ + kQuietDevice, [this] { return quit_ || sounding_; }))
+                else if (!wake_.wait_until(lock, quietSince_ + kQuietDevice,
+                                           [this] { return quit_ || sounding_; }))
                     closeQuietDevice(lock);
                 continue;
             }
