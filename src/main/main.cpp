@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
 
-    // Caught before the private folder is made, so no moment of the run can leave it behind.
+    // Caught before the private folder is made, so none of these signals finds it unguarded.
     TerminationSignals endSignals;
 
     QtDialogs dialogs;
@@ -35,8 +35,7 @@ int main(int argc, char** argv) {
     auto player = std::make_unique<FluidMediaPlayer>();
     FluidMediaPlayer* tunePlayer = player.get();
 
-    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
-                                        CardFilePath(),
+    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player), CardFilePath(),
                                         [tunePlayer] { tunePlayer->Preload(); }});
     std::unique_ptr<TFormProgress> FormProgress;
     FormMain.SetFormProgressMaker([&shell, &FormMain, &FormProgress] {

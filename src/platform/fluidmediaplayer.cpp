@@ -440,6 +440,9 @@ private:
         lock.unlock();
         const bool found = openDevice();
         lock.lock();
+        // Ending: the destructor closes whatever was opened.
+        if (quit_)
+            return;
         if (!found) {
             // One search at a time: the next one waits for a play to ask for it.
             failLocked(Load::NoDevice);
@@ -459,6 +462,8 @@ private:
         lock.unlock();
         const bool found = openDevice();
         lock.lock();
+        if (quit_)
+            return;
         if (found) {
             deviceOpen_ = true;
             quietSince_ = Clock::now();
@@ -493,7 +498,8 @@ private:
             if (!sounding_) {
                 if (!deviceOpen_)
                     wake_.wait(lock);
-                else if (!wake_.wait_until(lock, quietSince_ + kQuietDevice, [this] { return quit_ || sounding_; }))
+                else if (!wake_.wait_until(lock, quietSince_ + kQuietDevice,
+                                           [this] { return quit_ || sounding_; }))
                     closeQuietDevice(lock);
                 continue;
             }

@@ -7,7 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import TestFailure, check, wait_for  # noqa: E402
+from desktop import TestFailure, check  # noqa: E402
 from player_cases import GREETING, answer, dismiss_greeting, exit_card, picture_and_tune, unpacked_folder  # noqa: E402
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
