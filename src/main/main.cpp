@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/fluidmediaplayer.h"
+#include "platform/launchedcard.h"
 #include "platform/shell.h"
 #include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     FluidMediaPlayer* tunePlayer = player.get();
 
     TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player),
-                                        QCoreApplication::applicationFilePath().toStdString(),
+                                        launchedCardPath().value_or(QCoreApplication::applicationFilePath().toStdString()),
                                         [tunePlayer] { tunePlayer->Preload(); }});
     std::unique_ptr<TFormProgress> FormProgress;
     FormMain.SetFormProgressMaker([&shell, &FormProgress] {
