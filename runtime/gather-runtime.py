@@ -10,6 +10,7 @@ in the environment has to point at them.
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -84,6 +85,62 @@ def gather_libraries(roots, listed):
     return bundled
 
 
+# ICU's data library is a third of the runtime, and the player needs almost none of it: Qt asks ICU for
+# converters, collation, time zone names and locale data the player never uses (the card's texts have
+# their own code page, board and windows use Qt's own tables). Carried: ICU's general tables and the
+# root and English locales; left out: the other locales, collation, converters, break dictionaries,
+# currencies, languages, regions, units, zones and transliteration. ICU's own tools rebuild the library.
+ICU_DROPPED_FOLDERS = ("coll/", "curr/", "lang/", "region/", "unit/", "zone/", "rbnf/", "translit/", "brkitr/")
+ICU_DROPPED_KINDS = (".cnv", ".spp", ".cfu")
+ICU_LOCALE = re.compile(r"^[a-z]{2,3}(_[A-Za-z0-9]+)*\.res$")
+ICU_KEPT_LOCALES = ("en.res",)
+
+
+def trimmed_icu_data(library, work):
+    """A copy of libicudata.so.N holding only the data the player needs, or None without ICU's tools."""
+    if not (shutil.which("icupkg") and shutil.which("genccode")):
+        return None
+    soname = os.path.basename(library)
+    symbols = subprocess.run(["readelf", "-W", "--dyn-syms", library], capture_output=True, text=True,
+                             check=True).stdout
+    found = re.search(r"\b0*([0-9a-f]+)\s+(0x[0-9a-f]+|\d+)\s+OBJECT\s+GLOBAL\s+DEFAULT\s+\d+\s+(icudt\d+_dat)\b",
+                      symbols)
+    if not found:
+        return None
+    address, size, symbol = int(found.group(1), 16), int(found.group(2), 0), found.group(3)
+    # The data sits in a read-only segment mapped at its file offset; find that offset from the sections.
+    sections = subprocess.run(["readelf", "-W", "-S", library], capture_output=True, text=True, check=True).stdout
+    offset = None
+    for line in sections.splitlines():
+        fields = line.replace("[ ", "[").split()
+        if len(fields) > 5 and fields[1] == ".rodata":
+            offset = address - int(fields[3], 16) + int(fields[4], 16)
+    if offset is None:
+        return None
+    with open(library, "rb") as f:
+        f.seek(offset)
+        data = f.read(size)
+    # icupkg takes the package's name from the file's: icudt72l.dat for ICU 72 little-endian.
+    name = symbol[:-len("_dat")] + "l"
+    os.makedirs(os.path.join(work, "full"), exist_ok=True)
+    full, small = os.path.join(work, "full", name + ".dat"), os.path.join(work, name + ".dat")
+    with open(full, "wb") as f:
+        f.write(data)
+    items = subprocess.run(["icupkg", "-l", full], capture_output=True, text=True, check=True).stdout.split()
+    dropped = [i for i in items if i.startswith(ICU_DROPPED_FOLDERS) or i.endswith(ICU_DROPPED_KINDS) or
+               (ICU_LOCALE.match(i) and i not in ICU_KEPT_LOCALES)]
+    with open(os.path.join(work, "icu-dropped.txt"), "w") as f:
+        f.write("\n".join(dropped) + "\n")
+    subprocess.run(["icupkg", "-r", os.path.join(work, "icu-dropped.txt"), full, small], check=True,
+                   capture_output=True)
+    subprocess.run(["genccode", "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, small], check=True,
+                   capture_output=True)
+    out = os.path.join(work, soname)
+    subprocess.run(["cc", "-shared", "-nostdlib", f"-Wl,-soname,{soname}", "-o", out,
+                    os.path.join(work, name + "_dat.S")], check=True)
+    return out
+
+
 def stage(args, listed, root):
     plugins = [p.split("=", 1) for p in args.plugin]
     libraries = gather_libraries([args.player] + [path for _, path in plugins], listed)
@@ -100,8 +157,14 @@ def stage(args, listed, root):
             subprocess.run(["patchelf", "--force-rpath", "--set-rpath", rpath, target], check=True)
 
     copy(args.player, "tilvaro", "$ORIGIN/lib", executable=True)
-    for soname, path in sorted(libraries.items()):
-        copy(path, os.path.join("lib", soname), "$ORIGIN")
+    work = tempfile.mkdtemp(prefix="tilvaro-icu-")
+    try:
+        for soname, path in sorted(libraries.items()):
+            if soname.startswith("libicudata.so."):
+                path = trimmed_icu_data(path, work) or path
+            copy(path, os.path.join("lib", soname), "$ORIGIN")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
     for relative, path in plugins:
         depth = relative.count("/") + 1
         copy(path, os.path.join("plugins", relative), "$ORIGIN/" + "../" * depth + "lib")

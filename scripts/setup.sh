@@ -14,6 +14,7 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils imagemagick
   pulseaudio pulseaudio-utils python3
+  libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap
 )
 
 missing=()

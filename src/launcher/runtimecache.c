@@ -191,8 +191,12 @@ enum UnpackResult openCachedRuntime(int cardFd, const struct RuntimeFooter* foot
         result = unpackRuntime(cardFd, footer, fresh);
         close(fresh);
         if (result == UNPACK_OK && fchmodat(rootFd, name, 0755, 0) == 0 &&
-            renameat(rootFd, name, rootFd, footer->hash) == 0)
-            continue; // opened as an existing one on the next round, lock and all
+            renameat(rootFd, name, rootFd, footer->hash) == 0) {
+            out->fd = openExisting(rootFd, footer->hash);
+            if (out->fd >= 0)
+                break;
+            continue;
+        }
         removeTree(rootFd, name);
         if (result != UNPACK_OK)
             break;

@@ -39,6 +39,17 @@ def suite():
     raise TestFailure("cannot tell this machine's Debian suite from /etc/os-release")
 
 
+def remove_root(path):
+    """Removes a root, unless something is still mounted inside it: a build cut short may have left the
+    host's /dev or /proc there, and removing through those would reach the host's own files."""
+    inside = os.path.realpath(path) + "/"
+    with open("/proc/self/mountinfo") as f:
+        if any(line.split()[4].startswith(inside) for line in f):
+            print(f"leaving {path} alone: something is mounted inside it", file=sys.stderr)
+            return
+    shutil.rmtree(path, ignore_errors=True)
+
+
 def minimal_root(list_path):
     """The root's path, built on first use. Keyed by the package list and the sources, so a change to
     either builds a new one; older roots are removed."""
@@ -55,7 +66,7 @@ def minimal_root(list_path):
         return root
     os.makedirs(CACHE, exist_ok=True)
     for old in os.listdir(CACHE):
-        shutil.rmtree(os.path.join(CACHE, old), ignore_errors=True)
+        remove_root(os.path.join(CACHE, old))
     building = root + f".building-{os.getpid()}"
     started = time.monotonic()
     argv = ["mmdebstrap", "--variant=minbase", "--include=" + ",".join(packages),
@@ -64,7 +75,7 @@ def minimal_root(list_path):
             suite(), building] + sources
     r = subprocess.run(argv, capture_output=True, text=True, timeout=1800)
     if r.returncode != 0:
-        shutil.rmtree(building, ignore_errors=True)
+        remove_root(building)
         raise TestFailure(f"mmdebstrap failed:\n{r.stderr[-3000:]}")
     open(os.path.join(building, ".complete"), "w").close()
     os.rename(building, root)

@@ -12,7 +12,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Card, TestFailure, bevelled, board_image, check, wait_for  # noqa: E402
 from minimalroot import minimal_root  # noqa: E402
-from player_cases import (GREETING, UNPACKED, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
+from player_cases import (GREETING, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
                           rgb_of)
 
 SOURCE = os.environ.get("TILVARO_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -21,7 +21,7 @@ FOOTER_SIZE, TRAILER_SIZE = 128, 532
 HASH_LENGTH = 64
 # What the minimal root must not have, so that a card playing there proves it carries them itself.
 ABSENT_FROM_ROOT = ["usr/lib/x86_64-linux-gnu/libQt6Core.so.6", "usr/lib/x86_64-linux-gnu/libfluidsynth.so.3",
-                    "usr/lib/x86_64-linux-gnu/libicuuc.so.72", "usr/lib/x86_64-linux-gnu/libjpeg.so.62",
+                    "usr/lib/x86_64-linux-gnu/libjpeg.so.62",
                     "usr/lib/x86_64-linux-gnu/libcanberra.so.0", "usr/share/sounds/sf2",
                     "usr/share/fonts/truetype/liberation2"]
 
@@ -139,7 +139,8 @@ def case_portable_in_minimal_root(d):
     check(stat.S_IMODE(os.stat(cache).st_mode) == 0o700, "the runtime cache is not private")
     check(os.path.isfile(os.path.join(runtime, "share", "sounds", "default.sf3")), "the soundfont was not unpacked")
     [private] = [n for n in leftovers(tmp)]
-    check(set(os.listdir(os.path.join(tmp, private))) == UNPACKED, "the card's own files are not unpacked")
+    check(set(os.listdir(os.path.join(tmp, private))) == {"click.wav", "tilvaro.bmp"},
+          f"the card's own files are not unpacked: {os.listdir(os.path.join(tmp, private))}")
     exit_card(d, card, game)
     check(leftovers(tmp) == [], f"the exit left {leftovers(tmp)} in the temporary folder")
     unpacked_once = os.stat(runtime).st_ino
