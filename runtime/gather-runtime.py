@@ -230,8 +230,9 @@ def main():
     try:
         archive = os.path.join(work, "runtime")
         count, unpacked = write_archive(args.stage, archive)
-        # --check keeps the content checksum the launcher insists on.
-        subprocess.run(["zstd", "-q", "-f", f"-{args.level}", "--long=27", "-T0", "--check", archive,
+        # --check keeps the content checksum the launcher insists on. No long window: it would gain under
+        # 0.5 % here and make the first start allocate and fault in the whole runtime's size once more.
+        subprocess.run(["zstd", "-q", "-f", f"-{args.level}", "-T0", "--check", archive,
                         "-o", archive + ".zst"], check=True)
         with open(archive + ".zst", "rb") as f:
             compressed = f.read()

@@ -181,5 +181,10 @@ int main(int argc, char** argv) {
     if (runtime.temporary)
         return runAndRemove(&runtime, argv);
     execveat(runtime.fd, "tilvaro", argv, environ, 0);
-    return fail("Cannot start the player: %s%s.", strerror(errno), "");
+    // A cache on a file system mounted without execution: the temporary folder may still serve.
+    const int err = errno;
+    close(runtime.fd);
+    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK && prepareEnvironment(card, runtime.path) == 0)
+        return runAndRemove(&runtime, argv);
+    return fail("Cannot start the player: %s%s.", strerror(err), "");
 }
