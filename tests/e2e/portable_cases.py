@@ -228,3 +228,18 @@ def case_portable_failures(d):
     launcher_failure(d, patched(d, card_path, "damaged", middle, bytes(64)), "damaged", "damaged")
     launcher_failure(d, patched(d, card_path, "newer-libc", at + 104, b"9.99\0"), "9.99 or newer", "newer-libc")
     launcher_failure(d, patched(d, card_path, "no-footer", at, b"X"), "damaged", "no-footer")
+
+    # No room: the cache and the temporary folder both on a 4 MiB file system; the shell lists what the
+    # card left there before the file system goes away with the sandbox.
+    script = 'mkdir -p /nospace/cache /nospace/tmp && "$0"; rc=$?; ls -A /nospace/cache /nospace/tmp; exit $rc'
+    run = d._spawn(["bwrap", "--die-with-parent", "--dev-bind", "/", "/", "--size", str(4 << 20),
+                    "--tmpfs", "/nospace", "sh", "-c", script, card_path],
+                   log="no-room.log", env=d.env(XDG_CACHE_HOME="/nospace/cache", TMPDIR="/nospace/tmp"))
+    d.keys(d.window("^Tilvaro$"), "Return")
+    rc = run.wait(timeout=60)
+    with open(d.path("no-room.log")) as f:
+        out = f.read()
+    check(rc != 0, "no room: the launcher ended with 0")
+    check("no room to unpack" in out, f"no room: the reason is not given: {out!r}")
+    listing = [line for line in out.splitlines() if line and not line.startswith(("/nospace/", "tilvaro: "))]
+    check(listing == [], f"no room: the failure left {listing}")
