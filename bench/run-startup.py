@@ -200,7 +200,7 @@ def main():
         if not os.access(os.path.join(bin_dir, program), os.X_OK):
             sys.exit(f"{bin_dir}/{program} is missing; build with: cmake --preset release && "
                      f"cmake --build --preset release")
-    peers = [] if args.no_peers or args.slides_only else PEERS
+    peers = [] if args.no_peers or args.slides_only or args.portable_only else PEERS
     missing = [pkg for _, path, pkg in peers if not os.path.exists(path)]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
