@@ -155,8 +155,8 @@ def portable_startup(d, bin_dir, repeat):
     d.tool("tilvaro-gen-picture", 800, 600, picture)
     d.tool("tilvaro-gen-tune", tune)
     demo = ["--picture", picture, "--tune", tune, "--cols", 4, "--rows", 3, "--mode", 1]
-    shared = d.make_card("demo-shared", "--player", os.path.join(bin_dir, "tilvaro"), *demo)
-    portable = d.make_card("demo-portable", "--player", os.path.join(bin_dir, "tilvaro-portable"), *demo)
+    shared = d.make_card("demo-shared", *demo)
+    portable = d.make_card("demo-portable", *demo, portable=True)
     tmp = tempfile.mkdtemp(dir=d.work)
     cache = d.path("cache")
 

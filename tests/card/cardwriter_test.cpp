@@ -148,18 +148,27 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
     EXPECT_EQ(reader.fileSize(), player.size() + kCardTrailerSize);
 }
 
-TEST_F(CardWriterTest, FindsThePlayerBesideItself) {
+TEST_F(CardWriterTest, FindsTheExecutablePartBesideItself) {
     std::filesystem::copy_file(writerPath(), dir.path("tilvaro-card"));
     std::filesystem::permissions(dir.path("tilvaro-card"), std::filesystem::perms::owner_all);
-    const auto ownPlayer = patternBytes(700, 9);
-    dir.write("tilvaro", ownPlayer);
-    const WriterRun r =
-        run(dir.path("tilvaro-card"), {"--picture", dir.path("picture.jpg"), "-o", dir.path("card")}, logs);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto card = readBytes(dir.path("card"));
-    ASSERT_EQ(card.size(), ownPlayer.size() + jpeg.size() + kCardTrailerSize);
-    EXPECT_TRUE(std::equal(ownPlayer.begin(), ownPlayer.end(), card.begin()));
-    EXPECT_EQ(card[card.size() - kCardTrailerSize + 520], 0) << "a JPEG picture";
+    const auto portable = patternBytes(900, 8), bare = patternBytes(700, 9);
+    dir.write("tilvaro-portable", portable);
+    dir.write("tilvaro", bare);
+    struct Case {
+        std::vector<std::string> options;
+        const std::vector<uint8_t>& expected;
+    };
+    const Case cases[] = {{{}, portable}, {{"--shared-runtime"}, bare}};
+    for (const auto& c : cases) {
+        auto args = c.options;
+        args.insert(args.end(), {"--picture", dir.path("picture.jpg"), "-o", dir.path("card")});
+        const WriterRun r = run(dir.path("tilvaro-card"), args, logs);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto card = readBytes(dir.path("card"));
+        ASSERT_EQ(card.size(), c.expected.size() + jpeg.size() + kCardTrailerSize);
+        EXPECT_TRUE(std::equal(c.expected.begin(), c.expected.end(), card.begin())) << c.options.size();
+        EXPECT_EQ(card[card.size() - kCardTrailerSize + 520], 0) << "a JPEG picture";
+    }
 }
 
 TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {

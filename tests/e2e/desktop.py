@@ -354,9 +354,11 @@ class Desktop:
 
     # Cards.
 
-    def make_card(self, name, *options):
+    def make_card(self, name, *options, portable=False):
+        """A card made by the writer; a shared-runtime one unless asked otherwise, since the cases run the
+        player of this build and check what it leaves in its temporary folder."""
         path = self.path(name)
-        self.tool("tilvaro-card", *options, "-o", path)
+        self.tool("tilvaro-card", *options, *([] if portable else ["--shared-runtime"]), "-o", path)
         return path
 
     def run_card(self, card, tmpdir, name="card", **extra_env):

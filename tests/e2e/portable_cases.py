@@ -27,7 +27,7 @@ ABSENT_FROM_ROOT = ["usr/lib/x86_64-linux-gnu/libQt6Core.so.6", "usr/lib/x86_64-
 
 
 def portable_card(d, name, *options):
-    return d.make_card(name, "--player", os.path.join(d.bin, "tilvaro-portable"), *options)
+    return d.make_card(name, *options, portable=True)
 
 
 def footer_of(card_path):

@@ -126,17 +126,18 @@ PictureKind pictureKindOf(std::span<const uint8_t> bytes) {
     return PictureKind::Unknown;
 }
 
-std::string defaultPlayerPath() {
+std::string defaultPlayerPath(bool sharedRuntime) {
+    const char* name = sharedRuntime ? "tilvaro" : "tilvaro-portable";
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        return "tilvaro";
-    return (self.parent_path() / "tilvaro").string();
+        return name;
+    return (self.parent_path() / name).string();
 }
 
 std::optional<std::string> buildCard(const CardWriterOptions& options) {
     const std::string& output = options.outputPath;
-    const std::string player = options.playerPath.empty() ? defaultPlayerPath() : options.playerPath;
+    const std::string player = options.playerPath.empty() ? defaultPlayerPath(options.sharedRuntime) : options.playerPath;
     for (const std::string* input : {&player, &options.picturePath, &options.tunePath}) {
         if (!input->empty() && sameFile(*input, output))
             return "the output '" + output + "' is the same file as the input '" + *input + "'";

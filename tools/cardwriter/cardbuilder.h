@@ -16,8 +16,9 @@ enum class PictureKind { Jpeg, Bmp, Unknown };
 // Told by the first bytes: JPEG starts FF D8 FF, BMP starts "BM".
 PictureKind pictureKindOf(std::span<const uint8_t> bytes);
 
-// The tilvaro player in the same folder as the running program.
-std::string defaultPlayerPath();
+// The executable part in the same folder as the running program: tilvaro-portable (launcher and
+// runtime) for a portable card, the bare tilvaro player for a shared-runtime one.
+std::string defaultPlayerPath(bool sharedRuntime);
 
 // Writes the card to options.outputPath through a temporary file beside it, so a failure leaves
 // no card at all. Returns a one-line reason on failure.

@@ -95,6 +95,10 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
             o.help = true;
             continue;
         }
+        if (name == "--shared-runtime") {
+            o.sharedRuntime = true;
+            continue;
+        }
         static const char* const kValued[] = {"--from",   "--to",     "--message", "--picture",    "--tune",
                                               "--cols",   "--rows",   "--mode",    "--back-color", "-o",
                                               "--output", "--player", "--show"};
@@ -203,7 +207,10 @@ std::string cardWriterHelp() {
            ")\n"
            "  --back-color COLOR  #RRGGBB, or a raw 0x value with red in the low byte; the top bit\n"
            "                      set names a system colour (default: #808080)\n"
-           "  --player FILE       the player to copy (default: tilvaro beside this program)\n"
+           "  --shared-runtime    make a small card for a computer that has the player's libraries\n"
+           "                      installed (default: a portable card, which carries them)\n"
+           "  --player FILE       the executable part to copy (default: tilvaro-portable beside this\n"
+           "                      program, or tilvaro with --shared-runtime)\n"
            "  -o, --output CARD   the card to write\n"
            "  --show CARD         print the fields of CARD and the payload sizes found\n"
            "  -h, --help          show this help\n"

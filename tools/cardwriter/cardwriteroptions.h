@@ -19,7 +19,7 @@ struct CardWriterOptions {
     std::string message;
     std::string picturePath; // empty: a card without a picture
     std::string tunePath;    // empty: a card without a tune
-    std::string playerPath;  // empty: the player beside the writer
+    std::string playerPath;  // empty: the executable part beside the writer, as sharedRuntime chooses
     std::string outputPath;
     std::string showPath; // set: print this card's fields instead of making one
     int cols = kDefaultBoardCols;
@@ -27,6 +27,9 @@ struct CardWriterOptions {
     int mode = kDefaultBoardMode;
     uint32_t backColor = kDefaultBackColor;
     bool help = false;
+    // false: a portable card, the launcher and the player's runtime (tilvaro-portable); true: the bare
+    // player (tilvaro), for recipients who have its libraries installed.
+    bool sharedRuntime = false;
 };
 
 struct ParsedArguments {
