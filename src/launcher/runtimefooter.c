@@ -84,7 +84,7 @@ enum RuntimeLookup findRuntime(int fd, struct RuntimeFooter* footer) {
         unsigned char sizes[8];
         if (readAt(fd, sizes, sizeof sizes, size - CARD_TRAILER_SIZE + TRAILER_PICTURE_SIZE_AT) != 0)
             return RUNTIME_READ_ERROR;
-        const uint64_t payloads = le(sizes, 4) + le(sizes + TRAILER_TUNE_SIZE_AT - TRAILER_PICTURE_SIZE_AT, 4);
+        const uint64_t payloads = le(sizes, 4) + le(sizes + (TRAILER_TUNE_SIZE_AT - TRAILER_PICTURE_SIZE_AT), 4);
         if (payloads <= size - CARD_TRAILER_SIZE) {
             const enum RuntimeLookup found = footerEndingAt(fd, size - CARD_TRAILER_SIZE - payloads, footer);
             if (found != RUNTIME_MISSING)

@@ -173,7 +173,8 @@ static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFoo
             return s->failure;
         const uint64_t nameLength = le(head, 4), kind = le(head + 4, 4), size = le(head + 8, 8);
         if (nameLength == 0)
-            return entries == footer->entries && finish(s) == 0 ? UNPACK_OK : UNPACK_DAMAGED;
+            return entries == footer->entries && written == footer->unpackedSize && finish(s) == 0 ? UNPACK_OK
+                                                                                                 : UNPACK_DAMAGED;
         // The footer promised how much the files take; more than that is damage, not a reason to fill the disk.
         if (nameLength > MAX_NAME || kind > KIND_FOLDER || entries >= footer->entries ||
             size > footer->unpackedSize - written || (kind == KIND_FOLDER && size != 0))
