@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Card, TestFailure, bevelled, board_image, check, wait_for  # noqa: E402
+from desktop import Card, bevelled, board_image, check, wait_for  # noqa: E402
 from minimalroot import minimal_root  # noqa: E402
 from player_cases import (GREETING, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
                           rgb_of)
