@@ -4,11 +4,12 @@ and slide times of real cards, next to a bare Qt window, a bare libjpeg decode a
 
 Builds nothing: give it a Release build made with
   cmake --preset release && cmake --build --preset release
-Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers] [--slides-only] [--photo-only]
+Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers] [--slides-only] [--photo-only] [--portable-only]
 """
 import argparse
 import math
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -163,7 +164,7 @@ def photo_cards(d, bin_dir, repeat, card_env):
 
         def write():
             t0 = time.perf_counter()
-            subprocess.run([os.path.join(bin_dir, "tilvaro-card"), "--picture", photo, *options, "--cols", "4",
+            subprocess.run([os.path.join(bin_dir, "tilvaro-card"), "--shared-runtime", "--picture", photo, *options, "--cols", "4",
                             "--rows", "4", "--mode", "1", "-o", card], check=True, stdout=subprocess.DEVNULL)
             return (time.perf_counter() - t0,)
         (write_s,) = median_of(repeat, write)
@@ -178,6 +179,44 @@ def photo_cards(d, bin_dir, repeat, card_env):
     for name, write_s, picture_bytes, card_bytes, first, mem in rows:
         print(f"| {name} | {write_s * 1000:.0f} | {(picture_bytes - 532) / 1024:.0f} | {card_bytes / 2**20:.1f} "
               f"| {first * 1000:.0f} | {mem:.1f} |")
+
+
+def portable_startup(d, bin_dir, repeat):
+    """The demo card's size portable and shared, and its start-up to the first painted board: the portable
+    card's first start (its runtime unpacked into an empty cache), its later starts (the runtime reused),
+    and the shared card against the installed player."""
+    picture, tune = d.path("demo.jpg"), d.path("demo.mid")
+    d.tool("tilvaro-gen-picture", 800, 600, picture)
+    d.tool("tilvaro-gen-tune", tune)
+    demo = ["--picture", picture, "--tune", tune, "--cols", 4, "--rows", 3, "--mode", 1]
+    shared = d.make_card("demo-shared", *demo)
+    portable = d.make_card("demo-portable", *demo, portable=True)
+    tmp = tempfile.mkdtemp(dir=d.work)
+    cache = d.path("cache")
+
+    def first_start():
+        shutil.rmtree(cache, ignore_errors=True)
+        return start_up(d, [portable], "^Tilvaro Lite$", d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp,
+                                                                 XDG_CACHE_HOME=cache))
+
+    installed = median_of(repeat, lambda: start_up(d, [shared], "^Tilvaro Lite$",
+                                                    d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)))
+    first = median_of(repeat, first_start)
+    later = median_of(repeat, lambda: start_up(d, [portable], "^Tilvaro Lite$",
+                                                d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp, XDG_CACHE_HOME=cache)))
+    size = lambda path: os.path.getsize(path) / 1e6
+    print(f"Demo card (800 x 600 JPEG, demo tune, 4 x 3): portable {size(portable):.1f} MB "
+          f"(target < 25 MB: {'met' if size(portable) < 25 else 'NOT met'}), shared {size(shared):.2f} MB\n")
+    print(f"Start-up to the first painted board (median of {repeat}):\n")
+    print("| Card | Window mapped (ms) | First painted (ms) | Peak memory VmHWM (MiB) | Target (ms) |")
+    print("| --- | ---: | ---: | ---: | --- |")
+    base = installed[1]
+    for name, (mapped, paint, mem), target in (
+            ("shared card, installed player", installed, None),
+            ("portable card, first start (unpacking included)", first, base + 0.5),
+            ("portable card, later start", later, 1.1 * base)):
+        verdict = "" if target is None else f"{target * 1000:.0f} {'met' if paint <= target else 'NOT met'}"
+        print(f"| {name} | {mapped * 1000:.0f} | {paint * 1000:.0f} | {mem:.1f} | {verdict} |")
     print()
 
 
@@ -188,6 +227,7 @@ def main():
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--slides-only", action="store_true")
     parser.add_argument("--photo-only", action="store_true")
+    parser.add_argument("--portable-only", action="store_true")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     for program in ("tilvaro", "tilvaro-card", "tilvaro-gen-picture", "tilvaro-gen-photo", "tilvaro-gen-tune",
@@ -195,11 +235,18 @@ def main():
         if not os.access(os.path.join(bin_dir, program), os.X_OK):
             sys.exit(f"{bin_dir}/{program} is missing; build with: cmake --preset release && "
                      f"cmake --build --preset release")
-    peers = [] if args.no_peers or args.slides_only or args.photo_only else PEERS
+    peers = [] if args.no_peers or args.slides_only or args.photo_only or args.portable_only else PEERS
     missing = [pkg for _, path, pkg in peers if not os.path.exists(path)]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
                        stdout=subprocess.DEVNULL)
+
+    if args.portable_only:
+        if not os.access(os.path.join(bin_dir, "tilvaro-portable"), os.R_OK):
+            sys.exit(f"{bin_dir}/tilvaro-portable is missing; build with: cmake --build --preset release")
+        with Desktop(bin_dir) as d:
+            portable_startup(d, bin_dir, args.repeat)
+        return 0
 
     rows, slides = [], []
     with Desktop(bin_dir) as d:

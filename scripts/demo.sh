@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target tilvaro tilvaro-card tilvaro-gen-picture tilvaro-gen-tune
+cmake --build --preset release --target tilvaro tilvaro-portable tilvaro-card tilvaro-gen-picture tilvaro-gen-tune
 
 bin=build/release/bin
 demo=build/demo

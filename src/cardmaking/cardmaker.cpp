@@ -1,6 +1,8 @@
 // The card's assembly: inputs checked and read, the picture prepared, the file written whole.
 #include "cardmaking/cardmaker.h"
 
+#include "buildsettings.h"
+
 #include "card/cardtrailer.h"
 #include "cardmaking/inputfile.h"
 #include "cardmaking/pendingfile.h"
@@ -71,17 +73,26 @@ CardOutcome refuse(std::string why) {
 
 } // namespace
 
-std::string defaultPlayerPath() {
+std::string defaultPlayerPath(bool sharedRuntime) {
+    const char* name = sharedRuntime ? "tilvaro" : "tilvaro-portable";
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        return "tilvaro";
-    return (self.parent_path() / "tilvaro").string();
+        return name;
+    const auto beside = self.parent_path() / name;
+    if (std::filesystem::exists(beside, ec))
+        return beside.string();
+    // Installed, the writer is in bin and the player's parts in their own folder under libexec.
+    const auto installed = (self.parent_path() / PlayerFolderFromWriter / name).lexically_normal();
+    if (std::filesystem::exists(installed, ec))
+        return installed.string();
+    return beside.string();
 }
 
 CardOutcome makeCard(const CardRequest& request) {
     const std::string& output = request.outputPath;
-    const std::string player = request.playerPath.empty() ? defaultPlayerPath() : request.playerPath;
+    const std::string player =
+        request.playerPath.empty() ? defaultPlayerPath(request.sharedRuntime) : request.playerPath;
     for (const std::string* input : {&player, &request.picturePath, &request.tunePath}) {
         if (!input->empty() && sameFile(*input, output))
             return refuse("the output '" + output + "' is the same file as the input '" + *input + "'");

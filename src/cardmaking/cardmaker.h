@@ -5,8 +5,9 @@
 
 #include <string>
 
-// The tilvaro player in the same folder as the running program.
-std::string defaultPlayerPath();
+// The executable part a card starts with: tilvaro-portable (or tilvaro for a shared-runtime card)
+// beside the running program, as in the build tree, or else at its installed place.
+std::string defaultPlayerPath(bool sharedRuntime);
 
 // Writes the card to request.outputPath through a temporary file beside it, so a refusal or a
 // failure leaves no card at all and nothing behind.

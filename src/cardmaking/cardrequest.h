@@ -23,7 +23,10 @@ struct CardRequest {
     std::string message;
     std::string picturePath; // empty: a card without a picture
     std::string tunePath;    // empty: a card without a tune
-    std::string playerPath;  // empty: the player beside the running program
+    std::string playerPath;  // empty: the executable part defaultPlayerPath finds
+    // false: a portable card, the launcher and the player's runtime (tilvaro-portable), which opens
+    // on any desktop; true: the bare player (tilvaro), for computers with its libraries installed.
+    bool sharedRuntime = false;
     std::string outputPath;
     int cols = kDefaultBoardCols;
     int rows = kDefaultBoardRows;

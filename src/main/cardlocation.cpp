@@ -1,6 +1,10 @@
 // Which file holds this run's card.
 #include "main/cardlocation.h"
 
+#include "platform/launchedcard.h"
+
 std::string CardFilePath() {
-    return "/proc/self/exe";
+    // Started by a portable card's launcher, the player runs from the unpacked runtime and is
+    // handed the card; otherwise the card is the program's own file.
+    return launchedCardPath().value_or("/proc/self/exe");
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
-// The program's own file, named through /proc/self/exe: valid whatever bytes the file's name
-// holds (a name that is not UTF-8 has no faithful QString) and even after it was renamed.
+// The card a portable card's launcher handed over, or else the program's own file, named through
+// /proc/self/exe. Both are valid whatever bytes the file's name holds (a name that is not UTF-8 has
+// no faithful QString) and even after it was renamed.
 std::string CardFilePath();

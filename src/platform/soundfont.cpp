@@ -1,12 +1,19 @@
 // Finding the General MIDI soundfont that the tune player loads.
 #include "platform/soundfont.h"
 
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 std::vector<std::string> defaultSoundFonts() {
-    return {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
-            "/usr/share/sounds/sf3/default-GM.sf3"};
+    std::vector<std::string> candidates;
+    // A portable card's runtime carries its own soundfont and names it here.
+    if (const char* carried = std::getenv("TILVARO_SOUNDFONT"); carried && *carried)
+        candidates.emplace_back(carried);
+    for (const char* installed : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2",
+                                  "/usr/share/sounds/sf3/default-GM.sf3"})
+        candidates.emplace_back(installed);
+    return candidates;
 }
 
 std::string findSoundFont(const std::vector<std::string>& candidates) {

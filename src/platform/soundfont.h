@@ -6,6 +6,7 @@
 
 // The places a Debian desktop keeps a General MIDI soundfont, the small one first:
 // the default-GM links may point at a 140 MB font that takes seconds to load.
+// $TILVARO_SOUNDFONT, when set, comes before them all.
 std::vector<std::string> defaultSoundFonts();
 
 // The first candidate that is a readable file, or an empty string when there is none.

@@ -158,18 +158,42 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
     EXPECT_EQ(reader.fileSize(), player.size() + kCardTrailerSize);
 }
 
-TEST_F(CardWriterTest, FindsThePlayerBesideItself) {
-    std::filesystem::copy_file(writerPath(), dir.path("tilvaro-card"));
-    std::filesystem::permissions(dir.path("tilvaro-card"), std::filesystem::perms::owner_all);
-    const auto ownPlayer = player;
-    dir.write("tilvaro", ownPlayer);
-    const WriterRun r =
-        run(dir.path("tilvaro-card"), {"--picture", dir.path("picture.jpg"), "-o", dir.path("card")}, logs);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto card = readBytes(dir.path("card"));
-    ASSERT_EQ(card.size(), ownPlayer.size() + jpeg.size() + kCardTrailerSize);
-    EXPECT_TRUE(std::equal(ownPlayer.begin(), ownPlayer.end(), card.begin()));
-    EXPECT_EQ(card[card.size() - kCardTrailerSize + 520], 0) << "a JPEG picture";
+TEST_F(CardWriterTest, FindsTheExecutablePartBesideItselfOrAtItsInstalledPlace) {
+    // Two marked players told apart by their last bytes: the portable part and the bare player.
+    auto portable = player;
+    portable.insert(portable.end(), 64, 0x11);
+    const auto bare = player;
+    struct Layout {
+        const char* name;
+        std::string writerFolder;
+        std::string partsFolder;
+    };
+    const Layout layouts[] = {{"build tree", "build", "build"}, {"installed", "usr/bin", "usr/libexec/tilvaro"}};
+    struct Kind {
+        std::vector<std::string> options;
+        const std::vector<uint8_t>& expected;
+    };
+    const Kind kinds[] = {{{}, portable}, {{"--shared-runtime"}, bare}};
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        std::filesystem::create_directories(dir.path(l.writerFolder));
+        std::filesystem::create_directories(dir.path(l.partsFolder));
+        const std::string writerCopy = dir.path(l.writerFolder + "/tilvaro-card");
+        std::filesystem::copy_file(writerPath(), writerCopy);
+        std::filesystem::permissions(writerCopy, std::filesystem::perms::owner_all);
+        dir.write(l.partsFolder + "/tilvaro-portable", portable);
+        dir.write(l.partsFolder + "/tilvaro", bare);
+        for (const Kind& k : kinds) {
+            auto args = k.options;
+            args.insert(args.end(), {"--picture", dir.path("picture.jpg"), "-o", dir.path("card")});
+            const WriterRun r = run(writerCopy, args, logs);
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            const auto card = readBytes(dir.path("card"));
+            ASSERT_EQ(card.size(), k.expected.size() + jpeg.size() + kCardTrailerSize);
+            EXPECT_TRUE(std::equal(k.expected.begin(), k.expected.end(), card.begin())) << k.options.size();
+            EXPECT_EQ(card[card.size() - kCardTrailerSize + 520], 0) << "a JPEG picture";
+        }
+    }
 }
 
 TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {

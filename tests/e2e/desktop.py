@@ -355,19 +355,21 @@ class Desktop:
 
     # Cards.
 
-    def make_card(self, name, *options):
+    def make_card(self, name, *options, portable=False):
+        """A card made by the writer; a shared-runtime one unless asked otherwise, since the cases run the
+        player of this build and check what it leaves in its temporary folder."""
         path = self.path(name)
-        self.tool("tilvaro-card", *options, "-o", path)
+        self.tool("tilvaro-card", *options, *([] if portable else ["--shared-runtime"]), "-o", path)
         return path
 
-    def run_card(self, card, tmpdir, name="card"):
+    def run_card(self, card, tmpdir, name="card", **extra_env):
         os.makedirs(tmpdir, exist_ok=True)
         # Qt makes a runtime folder inside TMPDIR when it has none, which would blur what the card leaves.
         runtime = self.path("runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env = self.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmpdir, XDG_RUNTIME_DIR=runtime,
                        ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0",
-                       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
+                       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1", **extra_env)
         log = f"{name}-{len(self.processes)}.stderr"
         p = self._spawn([card], log=log, env=env)
         return Card(self, p, os.path.join(self.work, log))

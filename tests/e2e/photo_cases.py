@@ -41,7 +41,8 @@ def make_photo(d, kind, width, height):
 def write_card(d, name, picture, *options):
     """Runs the writer; its exit code, what it printed and its errors."""
     out = d.path(name)
-    r = subprocess.run([os.path.join(d.bin, "tilvaro-card"), "--picture", picture, "--cols", str(COLS), "--rows", str(ROWS),
+    r = subprocess.run([os.path.join(d.bin, "tilvaro-card"), "--shared-runtime", "--picture", picture, "--cols", str(COLS),
+                        "--rows", str(ROWS),
                         "--mode", "1", *map(str, options), "-o", out], capture_output=True, text=True, timeout=120)
     return out, r
 

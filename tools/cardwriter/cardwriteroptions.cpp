@@ -136,6 +136,7 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
     const std::vector<Option> table = {
         {{"--help", "-h"}, false, [&](const std::string&) { return o.help = true; }},
         {{"--version"}, false, [&](const std::string&) { return o.version = true; }},
+        {{"--shared-runtime"}, false, [&](const std::string&) { return card.sharedRuntime = true; }},
         {{"--from"}, true, path(from)},
         {{"--to"}, true, path(to)},
         {{"--message"}, true, [&](const std::string& v) { return message = expandLineBreaks(v), true; }},
@@ -267,7 +268,10 @@ std::string cardWriterHelp() {
            ", so the whole game window shows on a\n"
            "                      1366 x 768 laptop)\n"
            "  --no-fit            keep the picture's own size\n"
-           "  --player FILE       the player to copy (default: tilvaro beside this program)\n"
+           "  --shared-runtime    make a small card for a computer that has the player's libraries\n"
+           "                      installed (default: a portable card, which carries them)\n"
+           "  --player FILE       the executable part to copy (default: the installed or built\n"
+           "                      tilvaro-portable, or tilvaro with --shared-runtime)\n"
            "  -o, --output CARD   the card to write\n"
            "  --show CARD         print the fields of CARD and the payload sizes found\n"
            "  -h, --help          show this help\n"

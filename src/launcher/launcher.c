@@ -1,0 +1,190 @@
+// The portable card's launcher: checks that this computer can run the card, unpacks the player's
+// runtime from the card into the user's cache once (or a private temporary folder when there is no
+// cache to write), and starts the player on the card. It needs nothing but the kernel and the C
+// library, and it is linked statically so that it runs before anything is known about the computer.
+#include "failure.h"
+#include "runtimecache.h"
+#include "runtimefooter.h"
+#include "runtimeunpack.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// Every x86-64 GNU/Linux system has its dynamic loader here; its version is the C library's.
+static const char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
+
+static long versionNumber(const char* text) {
+    char* end = NULL;
+    const long major = strtol(text, &end, 10);
+    const long minor = end && *end == '.' ? strtol(end + 1, NULL, 10) : 0;
+    return major * 1000 + minor;
+}
+
+// The host's C library version, read from the loader's own version text ("... release version 2.36.");
+// this launcher is static, so gnu_get_libc_version() would only name the one it was built with.
+static int hostLibcVersion(char* version, size_t size) {
+    const int fd = open(kLoader, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0 || st.st_size > (64 << 20)) {
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    const char* data = mmap(NULL, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED)
+        return -1;
+    static const char kMark[] = "release version ";
+    const char* found = memmem(data, (size_t)st.st_size, kMark, sizeof kMark - 1);
+    int result = -1;
+    if (found) {
+        const char* p = found + sizeof kMark - 1;
+        const char* end = data + st.st_size;
+        size_t n = 0;
+        while (p + n < end && n + 1 < size && ((p[n] >= '0' && p[n] <= '9') || (p[n] == '.' && p + n + 1 < end &&
+                                                                                 p[n + 1] >= '0' && p[n + 1] <= '9')))
+            ++n;
+        memcpy(version, p, n);
+        version[n] = '\0';
+        result = n > 0 ? 0 : -1;
+    }
+    munmap((void*)data, (size_t)st.st_size);
+    return result;
+}
+
+static int fail(const char* format, const char* a, const char* b) {
+    char message[1024];
+    snprintf(message, sizeof message, format, a, b);
+    explainFailure(message);
+    return 1;
+}
+
+// What the player needs to know about the runtime it runs from, and the card it plays. The card goes
+// as an open descriptor, so a renamed card or a name in no particular encoding still reaches it.
+static int prepareEnvironment(int cardFd, const char* runtime) {
+    char value[4200];
+    snprintf(value, sizeof value, "%d", cardFd);
+    if (setenv("TILVARO_CARD_FD", value, 1) != 0)
+        return -1;
+    snprintf(value, sizeof value, "%s/share/sounds/default.sf3", runtime);
+    if (setenv("TILVARO_SOUNDFONT", value, 1) != 0)
+        return -1;
+    snprintf(value, sizeof value, "%s/share/fonts/fonts.conf", runtime);
+    if (setenv("FONTCONFIG_FILE", value, 1) != 0)
+        return -1;
+    // The runtime carries the X11 platform plugin only; a desktop asking Qt for another is served by XWayland.
+    const char* platform = getenv("QT_QPA_PLATFORM");
+    if (platform && strcmp(platform, "xcb") != 0 && setenv("QT_QPA_PLATFORM", "xcb", 1) != 0)
+        return -1;
+    return 0;
+}
+
+static pid_t player = -1;
+
+static void forward(int signal) {
+    if (player > 0)
+        kill(player, signal);
+}
+
+// Runs the player from a temporary runtime and removes the runtime when the player ends.
+static int runAndRemove(struct UnpackedRuntime* runtime, char** argv) {
+    player = fork();
+    if (player == 0) {
+        execveat(runtime->fd, "tilvaro", argv, environ, 0);
+        fprintf(stderr, "tilvaro: cannot start the player: %s\n", strerror(errno));
+        _exit(127);
+    }
+    int status = 1;
+    if (player > 0) {
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = forward;
+        sigaction(SIGTERM, &action, NULL);
+        sigaction(SIGINT, &action, NULL);
+        sigaction(SIGHUP, &action, NULL);
+        while (waitpid(player, &status, 0) < 0 && errno == EINTR)
+            ;
+    }
+    close(runtime->fd);
+    removeTree(runtime->parentFd, runtime->name);
+    if (player < 0)
+        return fail("cannot start the player: %s%s", strerror(errno), "");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int main(int argc, char** argv) {
+    (void)argc;
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display)
+        return fail("This card needs a graphical desktop, and there is no display here%s%s.",
+                    getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "",
+                    "");
+
+    // Deliberately left open across exec: the player reads the card through it.
+    const int card = open("/proc/self/exe", O_RDONLY);
+    if (card < 0)
+        return fail("Cannot read this card: %s%s.", strerror(errno), "");
+    struct RuntimeFooter footer;
+    const enum RuntimeLookup lookup = findRuntime(card, &footer);
+    if (lookup == RUNTIME_READ_ERROR)
+        return fail("Cannot read this card: %s%s.", strerror(errno), "");
+    if (lookup == RUNTIME_MISSING)
+        return fail("This card is damaged: the player it carries cannot be found in it.%s%s", "", "");
+
+    char host[32];
+    if (hostLibcVersion(host, sizeof host) != 0)
+        return fail("This card needs the GNU C library %s or newer, and this computer has none at %s.",
+                    footer.libcVersion, kLoader);
+    if (versionNumber(host) < versionNumber(footer.libcVersion))
+        return fail("This card needs the GNU C library %s or newer; this computer has version %s.",
+                    footer.libcVersion, host);
+
+    struct UnpackedRuntime runtime;
+    enum UnpackResult unpacked = openCachedRuntime(card, &footer, &runtime);
+    if (unpacked == UNPACK_WRITE_ERROR || unpacked == UNPACK_NO_ROOM) {
+        const enum UnpackResult cached = unpacked;
+        unpacked = openTemporaryRuntime(card, &footer, &runtime);
+        if (unpacked == UNPACK_WRITE_ERROR && cached == UNPACK_NO_ROOM)
+            unpacked = UNPACK_NO_ROOM;
+    }
+    char needed[32];
+    snprintf(needed, sizeof needed, "%llu", (unsigned long long)(footer.unpackedSize >> 20) + 1);
+    switch (unpacked) {
+    case UNPACK_OK:
+        break;
+    case UNPACK_DAMAGED:
+        return fail("This card is damaged: the player it carries does not unpack whole.%s%s", "", "");
+    case UNPACK_NO_ROOM:
+        return fail("There is no room to unpack this card's player: it needs %s MB in the cache folder "
+                    "or the temporary folder%s.",
+                    needed, "");
+    case UNPACK_READ_ERROR:
+        return fail("Cannot read this card: %s%s.", strerror(errno), "");
+    case UNPACK_WRITE_ERROR:
+        return fail("Cannot unpack this card's player: neither the cache folder nor the temporary folder "
+                    "can be written%s%s.",
+                    "", "");
+    }
+
+    if (prepareEnvironment(card, runtime.path) != 0)
+        return fail("Cannot start the player: %s%s.", strerror(errno), "");
+    if (runtime.temporary)
+        return runAndRemove(&runtime, argv);
+    execveat(runtime.fd, "tilvaro", argv, environ, 0);
+    // A cache on a file system mounted without execution: the temporary folder may still serve.
+    const int err = errno;
+    close(runtime.fd);
+    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK && prepareEnvironment(card, runtime.path) == 0)
+        return runAndRemove(&runtime, argv);
+    return fail("Cannot start the player: %s%s.", strerror(err), "");
+}
