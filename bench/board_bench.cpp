@@ -22,7 +22,6 @@ struct Scene {
         puzzle.Layout(view, 1);
         board = QImage(picture.size(), QImage::Format_RGB32);
         board.fill(Qt::gray);
-        background = board.copy();
         // The longest line: the whole bottom row slides right toward a gap in the last column.
         plan = PlanSlide(puzzle.GapCol(), puzzle.GapRow(), size, size, 0, puzzle.GapRow());
     }
@@ -31,7 +30,6 @@ struct Scene {
     PictureView view;
     TPuzzle puzzle;
     QImage board;
-    QImage background;
     SlidePlan plan;
 };
 
@@ -51,7 +49,7 @@ void BM_SlideFrame(benchmark::State& state) {
             tile.Draw(canvas, &scene.view);
             tile.Dest = home;
         }
-        CopyImageRect(scene.background, scene.board, target);
+        FillImageRect(scene.board, target, qRgb(128, 128, 128));
         benchmark::ClobberMemory();
     }
     state.counters["tiles"] = static_cast<double>(scene.plan.Cells.size());

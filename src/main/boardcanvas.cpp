@@ -109,17 +109,17 @@ void BoardCanvas::StretchStone(const TRect& dest) {
     }
 }
 
-void CopyImageRect(const QImage& from, QImage& to, const TRect& rect) {
+void FillImageRect(QImage& to, const TRect& rect, QRgb colour) {
     const int32_t x0 = std::max(0, rect.Left);
     const int32_t y0 = std::max(0, rect.Top);
-    const int32_t x1 = std::min({rect.Right, from.width(), to.width()});
-    const int32_t y1 = std::min({rect.Bottom, from.height(), to.height()});
+    const int32_t x1 = std::min(rect.Right, to.width());
+    const int32_t y1 = std::min(rect.Bottom, to.height());
     if (x0 >= x1 || y0 >= y1)
         return;
-    const std::size_t bytes = static_cast<std::size_t>(x1 - x0) * 4;
-    for (int32_t y = y0; y < y1; ++y)
-        std::memcpy(to.scanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4,
-                    from.constScanLine(y) + static_cast<std::ptrdiff_t>(x0) * 4, bytes);
+    for (int32_t y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(to.scanLine(y));
+        std::fill(row + x0, row + x1, colour);
+    }
 }
 
 QImage NewPrefaultedImage(QSize size, QImage::Format format) {

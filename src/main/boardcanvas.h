@@ -21,8 +21,8 @@ private:
     const QImage* stone;
 };
 
-// Copies the rectangle rect of from into the same rectangle of to (both RGB32), clipped to both.
-void CopyImageRect(const QImage& from, QImage& to, const TRect& rect);
+// Fills the rectangle rect of to (RGB32), clipped to it, with colour.
+void FillImageRect(QImage& to, const TRect& rect, QRgb colour);
 
 // A new image whose memory is mapped in at once, for buffers that are written whole right away:
 // one kernel call faults a large picture's pages in at a fraction of the cost of faulting them one

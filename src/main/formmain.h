@@ -116,7 +116,6 @@ public:
     QColor NumberFontColor = Qt::black;
     std::unique_ptr<QImage> PictureBitmap;    // Format_RGB888, bevelled by Layout
     std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB888, never bevelled
-    std::unique_ptr<QImage> BackgroundBitmap; // Format_RGB32
     std::unique_ptr<QImage> BoardBitmap;      // Format_RGB32
     std::optional<QString> LoadedPicture;
     std::string TempDir;

@@ -27,11 +27,9 @@ const QImage* TFormMain::StoneTexture() {
 }
 
 void TFormMain::DrawBoard() {
-    if (!BoardBitmap || !BackgroundBitmap)
+    if (!BoardBitmap)
         return;
     BoardBitmap->fill(colorFromCardValue(BackColor));
-    CopyImageRect(*BoardBitmap, *BackgroundBitmap,
-                  {0, 0, BackgroundBitmap->width(), BackgroundBitmap->height()});
     if (!PictureBitmap)
         return;
     const PictureView view = PictureViewOf();
@@ -88,7 +86,10 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
     const PictureView view = PictureViewOf();
     const PictureView* picture = PictureBitmap ? &view : nullptr;
 
-    if (BoardBitmap && BackgroundBitmap) {
+    if (BoardBitmap) {
+        // The background is one colour: the cell the line slides into is filled with it anew each
+        // frame rather than restored from a copy of a whole board of it.
+        const QRgb background = colorFromCardValue(BackColor).rgb();
         BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
         for (const int32_t s : FrameOffsets(tileSize)) {
             int32_t lead = 0;
@@ -102,7 +103,7 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
                 tile.Dest = home;
             }
             Board->repaint(ToQRect(FrameRect(plan.Direction, target, lead, step)));
-            CopyImageRect(*BackgroundBitmap, *BoardBitmap, target);
+            FillImageRect(*BoardBitmap, target, background);
             clock.sleepMilliseconds(3);
         }
     }

@@ -59,9 +59,8 @@ bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     bool ok = false;
     {
         BusyCursor busy;
-        // Both back buffers are made anew below at the new picture's size; the old ones go first
-        // so a large picture never has two pairs in memory.
-        BackgroundBitmap.reset();
+        // The back buffer is made anew below at the new picture's size; the old one goes first so a
+        // large picture never has two in memory.
         BoardBitmap.reset();
         ok = LoadPicture(path);
         CreateBackBuffers();
@@ -191,15 +190,11 @@ bool TFormMain::LayoutBoard() {
 
 void TFormMain::CreateBackBuffers() {
     if (!PictureBitmap) {
-        // Buffers of the work area's size may never be drawn on: their pages are left unmapped.
-        const QSize size = WorkArea().size();
-        BackgroundBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
-        BoardBitmap = std::make_unique<QImage>(size, QImage::Format_RGB32);
+        // A buffer of the work area's size may never be drawn on: its pages are left unmapped.
+        BoardBitmap = std::make_unique<QImage>(WorkArea().size(), QImage::Format_RGB32);
         return;
     }
-    // A picture's back buffers are drawn whole at once.
-    BackgroundBitmap =
-        std::make_unique<QImage>(NewPrefaultedImage(PictureBitmap->size(), QImage::Format_RGB32));
+    // A picture's back buffer is drawn whole at once.
     BoardBitmap = std::make_unique<QImage>(NewPrefaultedImage(PictureBitmap->size(), QImage::Format_RGB32));
 }
 

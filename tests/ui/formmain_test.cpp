@@ -467,9 +467,11 @@ TEST_F(GameWindow, OneAnimatedSlideLeavesTheBoardInTheNewArrangement) {
     EXPECT_EQ(form->Puzzle->Tile(1, 2).Number, 9);
     EXPECT_EQ(form->Puzzle->Tile(3, 2).Number, 11);
     ExpectBoardShowsArrangement(*form);
-    QImage empty(form->BoardBitmap->size(), QImage::Format_RGB32);
-    empty.fill(QColor(0, 0, 255));
-    EXPECT_EQ(*form->BackgroundBitmap, empty);
+    // The cell the line left shows the background colour whole, however the frames passed over it.
+    const TRect& left = form->Puzzle->Tile(0, 2).Dest;
+    for (int y = left.Top; y < left.Bottom; ++y)
+        for (int x = left.Left; x < left.Right; ++x)
+            ASSERT_EQ(BoardPixel(*form, x, y), qRgb(0, 0, 255)) << x << "," << y;
     EXPECT_EQ(sounds.files, std::vector<std::string>{form->ClickFile});
 }
 
