@@ -20,10 +20,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <utility>
@@ -80,9 +82,10 @@ TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     Timer->start();
 
     BackColor = clGray;
-    QPalette pal = palette();
+    // The grey is the board area's own; the menu bar and the status bar keep the desktop's colours.
+    QPalette pal = Board->palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
-    setPalette(pal);
+    Board->setPalette(pal);
     Puzzle = std::make_unique<TPuzzle>(0, 0);
     const uint32_t t = Now();
     StartTick = t;
@@ -184,7 +187,48 @@ void TFormMain::CentreOnDesktop() {
         return;
     const QRect area = screen->availableGeometry();
     const QSize outer = frameGeometry().size();
-    move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+    // A window larger than the work area keeps its title bar and menus on screen: its top-left
+    // corner stays inside the area and what does not fit hangs off the right and bottom.
+    move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
+         std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+}
+
+void TFormMain::KeepOnWorkArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->availableGeometry();
+    // The whole window counts, frame, menu bar and status bar included. Until the window manager
+    // has told the frame the window is tested by what is known, and once more when the frame comes.
+    const QRect outer = frameGeometry();
+    const bool waitForFrame = isVisible() && outer == geometry() && windowHandle() != nullptr;
+    if (waitForFrame != placedBeforeFrameKnown) {
+        placedBeforeFrameKnown = waitForFrame;
+        if (waitForFrame)
+            windowHandle()->installEventFilter(this);
+        else if (windowHandle() != nullptr)
+            windowHandle()->removeEventFilter(this);
+    }
+    if (outer.right() > area.right() || outer.bottom() > area.bottom() || outer.left() < area.left() ||
+        outer.top() < area.top())
+        CentreOnDesktop();
+}
+
+void TFormMain::PlaceAgainOnceTheFrameIsKnown() {
+    if (placedBeforeFrameKnown && frameGeometry() != geometry())
+        KeepOnWorkArea();
+}
+
+void TFormMain::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    PlaceAgainOnceTheFrameIsKnown();
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // The frame is known by the time the framed window is exposed.
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        PlaceAgainOnceTheFrameIsKnown();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormMain::FormCreate() {
@@ -241,10 +285,7 @@ void TFormMain::FormShow() {
     const QString message = trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message);
     const auto fillGreeting = [this, sender = CardText(trailer->Sender),
                                recipient = CardText(trailer->Recipient), message] {
-        TFormProgress::SetCaption(FormProgress->LabelSender, sender);
-        TFormProgress::SetCaption(FormProgress->LabelRecipient, recipient);
-        TFormProgress::SetCaption(FormProgress->LabelMessage, message);
-        FormProgress->LabelMessage->resize(300, 53);
+        FormProgress->ShowCardTexts(sender, recipient, message);
     };
     if (FormProgress != nullptr)
         fillGreeting();

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class BoardView;
 class Clock;
@@ -149,6 +150,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -157,6 +160,9 @@ private:
     QImage DrawNumericPicture();
     void SetPlayMenusEnabled(bool enabled);
     void CentreOnDesktop();
+    // Centres the window when any of it lies outside the desktop's work area.
+    void KeepOnWorkArea();
+    void PlaceAgainOnceTheFrameIsKnown();
     void ShowError(const QString& text, const QString& title);
     void ShowExceptionText(const QString& text);
     PictureView PictureViewOf() const;
@@ -174,4 +180,13 @@ private:
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
+    // Placed while the frame's size was unknown: placed again when the window manager tells it.
+    bool placedBeforeFrameKnown = false;
+    // The cells as laid out, kept while a solved board shows the whole picture (every cell given
+    // its number), so that the next scramble starts from the laid-out board with its gap and stones.
+    struct LaidOutCell {
+        int32_t Number;
+        bool Visible;
+    };
+    std::vector<LaidOutCell> laidOutCells;
 };

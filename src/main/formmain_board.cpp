@@ -63,6 +63,7 @@ void TFormMain::FormResize() {
 void TFormMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    PlaceAgainOnceTheFrameIsKnown();
 }
 
 void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow) {
@@ -148,10 +149,12 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
     }
     if (SoundOn) {
         sounds.playEvent("SystemStart");
+        laidOutCells.clear();
         int32_t counter = 1;
         for (int32_t r = 0; r < Puzzle->Rows(); ++r) {
             for (int32_t c = 0; c < Puzzle->Cols(); ++c) {
                 TTombol& tile = Puzzle->Tile(c, r);
+                laidOutCells.push_back({tile.Number, tile.Visible});
                 tile.Number = counter++;
                 tile.Visible = true;
             }

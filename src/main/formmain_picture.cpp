@@ -54,6 +54,8 @@ QImage JpegToImage(const std::string& path) {
 
 bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     Timer->stop();
+    // The board is laid out anew: what a solve showed of the whole picture is gone.
+    laidOutCells.clear();
     bool ok = false;
     {
         BusyCursor busy;
@@ -70,10 +72,7 @@ bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     if (ok) {
         if (MusicOn && MediaPlayer && MediaPlayer->Mode() != MediaMode::Playing)
             StartMusic();
-        const QSize screen = ScreenSize();
-        if (PictureBitmap->width() + x() + 25 > screen.width() ||
-            PictureBitmap->height() + y() + 25 > screen.height())
-            CentreOnDesktop();
+        KeepOnWorkArea();
     }
     DrawBoard();
     Board->update();

@@ -15,6 +15,19 @@ void TFormMain::SetBoardMode(int32_t mode) {
 }
 
 void TFormMain::ScrambleMenuClick() {
+    // After a solve that showed the whole picture, the gap and the stones come back first.
+    if (!laidOutCells.empty()) {
+        std::size_t i = 0;
+        for (int32_t r = 0; r < Puzzle->Rows(); ++r) {
+            for (int32_t c = 0; c < Puzzle->Cols(); ++c) {
+                TTombol& tile = Puzzle->Tile(c, r);
+                tile.Number = laidOutCells[i].Number;
+                tile.Visible = laidOutCells[i].Visible;
+                ++i;
+            }
+        }
+        laidOutCells.clear();
+    }
     Puzzle->Scramble();
     Idle = false;
     Timer->start();
@@ -52,6 +65,9 @@ void TFormMain::ShowthumbnailMenuClick() {
 void TFormMain::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
     (void)button;
     (void)shift;
+    // Without a picture there is no game to start.
+    if (!PictureBitmap)
+        return;
     if (Idle) {
         if (dialogs.showMessage(this, QStringLiteral("Do you want to scramble the puzzle?"),
                                 QStringLiteral("Tilvaro"), MessageIcon::Question,

@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
                                         QCoreApplication::applicationFilePath().toStdString(),
                                         [tunePlayer] { tunePlayer->Preload(); }});
     std::unique_ptr<TFormProgress> FormProgress;
-    FormMain.SetFormProgressMaker([&shell, &FormProgress] {
-        FormProgress = std::make_unique<TFormProgress>(shell);
+    FormMain.SetFormProgressMaker([&shell, &FormMain, &FormProgress] {
+        // Owned by the game window as the desktop sees it, so it is minimised and restored with it.
+        FormProgress = std::make_unique<TFormProgress>(shell, &FormMain);
         // Only the game window's closing ends the program; the greeting goes with it.
         FormProgress->setAttribute(Qt::WA_QuitOnClose, false);
         return FormProgress.get();

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -51,6 +52,9 @@ void TOrgWindow::PlaceInWorkAreaCorner() {
     const QSize outer = frameGeometry().size();
     placedFrame = frameMargins(this);
     placedBeforeFrameKnown = placedFrame.isNull();
+    // The frame is surely known once the framed window is exposed, whatever events came before.
+    if (placedBeforeFrameKnown && windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
     const int right = area.x() + area.width();
     const int bottom = area.y() + area.height();
     move(right - outer.width() - 1, bottom - outer.height() - 1);
@@ -59,6 +63,15 @@ void TOrgWindow::PlaceInWorkAreaCorner() {
 void TOrgWindow::PlaceAgainWhenTheFrameArrives() {
     if (placedBeforeFrameKnown && isVisible() && frameMargins(this) != placedFrame)
         PlaceInWorkAreaCorner();
+}
+
+bool TOrgWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        PlaceAgainWhenTheFrameArrives();
+        if (!placedBeforeFrameKnown)
+            windowHandle()->removeEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TOrgWindow::paintEvent(QPaintEvent*) {

@@ -2,12 +2,14 @@
 #include "platform/tilvaroapplication.h"
 
 #include "platform/dialogs.h"
+#include "platform/modalstacking.h"
 
 #include <exception>
 
 TilvaroApplication::TilvaroApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window title.
     setApplicationName(QStringLiteral("Tilvaro"));
+    installEventFilter(new ModalStacking(this));
 }
 
 bool TilvaroApplication::notify(QObject* receiver, QEvent* event) {

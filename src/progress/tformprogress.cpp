@@ -103,6 +103,24 @@ void TFormProgress::Label6Click() {
     shell.openAddress(QString::fromUtf8(MakerWebAddress));
 }
 
+namespace {
+
+QString SingleLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+void TFormProgress::ShowCardTexts(const QString& sender, const QString& recipient, const QString& message) {
+    SetCaption(LabelSender, SingleLine(sender));
+    SetCaption(LabelRecipient, SingleLine(recipient));
+    SetCaption(LabelMessage, message);
+    LabelMessage->resize(300, 53);
+}
+
 void TFormProgress::SetCaption(QLabel* label, const QString& caption) {
     QString text = caption;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

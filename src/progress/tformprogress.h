@@ -17,6 +17,10 @@ public:
     // A line feed (or CR LF) starts a new line. The label is then sized to its text.
     static void SetCaption(QLabel* label, const QString& caption);
 
+    // Fills in the card's texts. The names have one row each, so a line break in them shows as a
+    // space; the message keeps its lines.
+    void ShowCardTexts(const QString& sender, const QString& recipient, const QString& message);
+
     QLabel* LabelSender = nullptr;
     QLabel* LabelRecipient = nullptr;
     QLabel* LabelMessage = nullptr;

@@ -187,6 +187,17 @@ TEST_F(Greeting, LabelsAreSizedToTheirText) {
     EXPECT_LE(form.LabelRecipient->width(), 1);
 }
 
+TEST_F(Greeting, NamesStayOnOneLineAndTheMessageKeepsItsLines) {
+    form.ShowCardTexts(QStringLiteral("Anna\nand Tom"), QStringLiteral("Ben\r\nSue\rJo"),
+                       QStringLiteral("Hello\nthere"));
+    EXPECT_EQ(form.LabelSender->text(), QStringLiteral("Anna and Tom"));
+    EXPECT_EQ(form.LabelRecipient->text(), QStringLiteral("Ben Sue Jo"));
+    EXPECT_EQ(form.LabelSender->height(), 13);
+    EXPECT_EQ(form.LabelRecipient->height(), 13);
+    EXPECT_EQ(form.LabelMessage->text(), QStringLiteral("Hello\nthere"));
+    EXPECT_EQ(form.LabelMessage->size(), QSize(300, 53));
+}
+
 TEST_F(Greeting, MessageLinesAreThirteenPixelsHigh) {
     for (const QString& text : {QStringLiteral("1\n2\n3\n4"), QStringLiteral("&1\n2\n3\n4")}) {
         TFormProgress::SetCaption(form.LabelMessage, text);

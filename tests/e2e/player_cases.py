@@ -250,7 +250,11 @@ def case_numeric_card(d):
     check(width == size, f"the game window is {width} wide, not {size} for {cols} numbered squares of {cell}")
     # The top-left square's corner pixel carries the doubled bevel on the first tile colour.
     corner = (255, 228, 255)
+
+    # Read again while waiting: the window manager may still be placing the window.
     def corner_row():
+        nonlocal left, top
+        left, top, _, _ = d.geometry(game)
         column = d.grab(left, top, 1, 120)
         return next(([top + y] for y in range(120) if column.pixel(0, y) == corner), None)
     [y0] = wait_for("the numbered squares", corner_row)

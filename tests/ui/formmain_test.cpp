@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -698,4 +700,73 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+TEST_F(GameWindow, MenuBarAndStatusBarKeepTheDesktopColours) {
+    Start(PictureCard());
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(form->menuBar()->palette().color(QPalette::Window), desktop);
+    EXPECT_EQ(form->StatusBar->palette().color(QPalette::Window), desktop);
+    EXPECT_EQ(form->StatusPanels[0]->palette().color(QPalette::Window), desktop);
+    EXPECT_EQ(form->Board->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+}
+
+TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
+    CardSpec spec = PictureCard();
+    spec.mode = 3; // 4 x 3: a random gap and one stone
+    Start(spec);
+    std::vector<std::pair<int32_t, int32_t>> stones;
+    for (int32_t i = 0; i < 12; ++i)
+        if (form->Puzzle->Tile(i % 4, i / 4).Number == -1)
+            stones.emplace_back(i % 4, i / 4);
+    ASSERT_EQ(stones.size(), 1u);
+    const int32_t gc = form->Puzzle->GapCol();
+    const int32_t gr = form->Puzzle->GapRow();
+
+    // One tile out and back in with sounds on: the solve numbers every cell to show the whole picture.
+    form->Idle = false;
+    const int keys[][2] = {{Qt::Key_Left, Qt::Key_Right}, {Qt::Key_Right, Qt::Key_Left},
+                           {Qt::Key_Up, Qt::Key_Down}, {Qt::Key_Down, Qt::Key_Up}};
+    bool solved = false;
+    for (const auto& k : keys) {
+        Key(k[0]);
+        if (form->Puzzle->GapCol() == gc && form->Puzzle->GapRow() == gr)
+            continue;
+        Key(k[1]);
+        solved = true;
+        break;
+    }
+    ASSERT_TRUE(solved);
+    ASSERT_TRUE(form->Idle);
+    ASSERT_EQ(form->Puzzle->Tile(gc, gr).Number, gr * 4 + gc + 1);
+
+    for (int round = 0; round < 2; ++round) {
+        form->ScrambleMenu->trigger();
+        int gaps = 0;
+        std::vector<std::pair<int32_t, int32_t>> stonesNow;
+        for (int32_t i = 0; i < 12; ++i) {
+            const TTombol& tile = form->Puzzle->Tile(i % 4, i / 4);
+            gaps += tile.Number == 0;
+            if (tile.Number == -1)
+                stonesNow.emplace_back(i % 4, i / 4);
+            if (tile.Number == 0)
+                EXPECT_FALSE(tile.Visible);
+        }
+        EXPECT_EQ(gaps, 1);
+        EXPECT_EQ(stonesNow, stones);
+        ExpectBoardShowsArrangement(*form);
+    }
+}
+
+TEST_F(GameWindow, ClickOnABoardWithoutPictureAsksNothing) {
+    CardSpec spec;
+    spec.picture = std::vector<uint8_t>(200, 0x42);
+    Start(spec);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    dialogs.answers.push_back(MessageAnswer::Yes);
+    QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(form->Idle);
+    Key(Qt::Key_Left);
+    EXPECT_TRUE(form->Idle);
 }
