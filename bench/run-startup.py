@@ -4,7 +4,7 @@ and slide times of real cards, next to a bare Qt window, a bare libjpeg decode a
 
 Builds nothing: give it a Release build made with
   cmake --preset release && cmake --build --preset release
-Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers] [--slides-only]
+Usage: bench/run-startup.py [BUILD_DIR] [--repeat N] [--no-peers] [--slides-only] [--photo-only]
 """
 import argparse
 import math
@@ -146,20 +146,50 @@ def slide_times(d, card, tmp, picture_size, n, repeat):
         end(p)
 
 
+def photo_cards(d, bin_dir, repeat, card_env):
+    """A 4000 x 3000 camera JPEG through the writer with its default fit and with --no-fit: the writer's
+    time, the card's size, and the player's start-up and peak memory for each card."""
+    photo = d.path("camera.jpg")
+    d.tool("tilvaro-gen-photo", "camera", 4000, 3000, photo)
+    rows = []
+    for name, options in (("fitted (default)", []), ("unfitted (--no-fit)", ["--no-fit"])):
+        card = d.path(f"photo-{len(rows)}")
+
+        def write():
+            t0 = time.perf_counter()
+            subprocess.run([os.path.join(bin_dir, "tilvaro-card"), "--picture", photo, *options, "--cols", "4",
+                            "--rows", "4", "--mode", "1", "-o", card], check=True, stdout=subprocess.DEVNULL)
+            return (time.perf_counter() - t0,)
+        (write_s,) = median_of(repeat, write)
+        mapped, first, mem = median_of(repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
+        rows.append((name, write_s, os.path.getsize(card) - os.path.getsize(os.path.join(bin_dir, "tilvaro")),
+                     os.path.getsize(card), first, mem))
+    print(f"Photo cards from a 4000 x 3000 camera JPEG ({os.path.getsize(photo) / 2**20:.1f} MiB, 4:2:0), "
+          f"median of {repeat}, without a tune:\n")
+    print("| Card | Writer (ms) | Picture in the card (KiB) | Card file (MiB) | First painted (ms) "
+          "| Peak memory VmHWM (MiB) |")
+    print("| --- | ---: | ---: | ---: | ---: | ---: |")
+    for name, write_s, picture_bytes, card_bytes, first, mem in rows:
+        print(f"| {name} | {write_s * 1000:.0f} | {(picture_bytes - 532) / 1024:.0f} | {card_bytes / 2**20:.1f} "
+              f"| {first * 1000:.0f} | {mem:.1f} |")
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--slides-only", action="store_true")
+    parser.add_argument("--photo-only", action="store_true")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
-    for program in ("tilvaro", "tilvaro-card", "tilvaro-gen-picture", "tilvaro-gen-tune", "startup_bare_window",
-                    "startup_bare_decode"):
+    for program in ("tilvaro", "tilvaro-card", "tilvaro-gen-picture", "tilvaro-gen-photo", "tilvaro-gen-tune",
+                    "startup_bare_window", "startup_bare_decode"):
         if not os.access(os.path.join(bin_dir, program), os.X_OK):
             sys.exit(f"{bin_dir}/{program} is missing; build with: cmake --preset release && "
                      f"cmake --build --preset release")
-    peers = [] if args.no_peers or args.slides_only else PEERS
+    peers = [] if args.no_peers or args.slides_only or args.photo_only else PEERS
     missing = [pkg for _, path, pkg in peers if not os.path.exists(path)]
     if missing:
         subprocess.run(["apt-get", "install", "-y", "--no-install-recommends", *missing], check=True,
@@ -171,6 +201,9 @@ def main():
         card_env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp)
         tune = d.path("tune.mid")
         d.tool("tilvaro-gen-tune", tune)
+        if args.photo_only:
+            photo_cards(d, bin_dir, args.repeat, card_env)
+            return 0
         if not args.slides_only:
             bare_w, bare_p, bare_mem = median_of(args.repeat, lambda: start_up(
                 d, [os.path.join(bin_dir, "startup_bare_window"), "640", "480"]))
@@ -180,15 +213,17 @@ def main():
                 d.tool("tilvaro-gen-picture", width, height, picture)
                 decode_s, decode_mem = median_of(args.repeat, lambda: bare_decode(bin_dir, picture))
                 rows.append((f"bare libjpeg decode {width} x {height}", decode_s, decode_s, decode_mem, "", ""))
-                card = d.make_card(f"card{width}", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
-                                   "--mode", 1)
+                # At the picture's own size: the writer would otherwise shrink the larger ones to fit a laptop.
+                card = d.make_card(f"card{width}", "--picture", picture, "--no-fit", "--tune", tune, "--cols", 4,
+                                   "--rows", 4, "--mode", 1)
                 mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
                 time_target = 1.3 * (bare_p + decode_s)
                 rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
                              f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}", ""))
                 # The synthesizer's memory is accounted apart from the memory target, so the target is
                 # checked on the same card without a tune.
-                quiet = d.make_card(f"quiet{width}", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
+                quiet = d.make_card(f"quiet{width}", "--picture", picture, "--no-fit", "--cols", 4, "--rows", 4,
+                                    "--mode", 1)
                 mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
                 mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
                 rows.append((f"tilvaro card {width} x {height} without a tune", mapped, first, mem, "",

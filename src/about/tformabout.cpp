@@ -43,7 +43,8 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->adjustSize();
-    addLayoutLabel(GroupBox1, "Label2", 104, 32, QStringLiteral("Version ") + QString::fromUtf8(TilvaroVersion));
+    addLayoutLabel(GroupBox1, "Label2", 104, 32,
+                   QStringLiteral("Version ") + QString::fromUtf8(TilvaroVersion));
     addLayoutLabel(GroupBox1, "Label3", 104, 48, QString::fromUtf8(RightsNotice));
     Label4 = addLayoutLabel(GroupBox1, "Label4", 104, 64,
                             QStringLiteral("Orvenda (") + QString::fromUtf8(MakerWebAddress) +

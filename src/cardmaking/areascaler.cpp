@@ -63,7 +63,8 @@ DecodedPicture scaleDownByArea(const DecodedPicture& source, int32_t width, int3
             const int32_t sy = span.first + static_cast<int32_t>(k);
             // Neighbouring output rows share at most their boundary row, which is kept.
             if (sy != cachedRow) {
-                resampleRow(source.rgb.data() + static_cast<std::size_t>(sy) * sourceStride, columns, current.data());
+                resampleRow(source.rgb.data() + static_cast<std::size_t>(sy) * sourceStride, columns,
+                            current.data());
                 std::swap(current, cached);
                 cachedRow = sy;
             }

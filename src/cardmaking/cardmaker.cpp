@@ -105,18 +105,21 @@ CardOutcome makeCard(const CardRequest& request) {
         if (auto error = readInputFile("tune", request.tunePath, room, tune))
             return refuse(*error);
         if (tune.size() < 4 || std::memcmp(tune.data(), "MThd", 4) != 0)
-            return refuse("the tune '" + request.tunePath + "' is not a MIDI file (it does not start with MThd)");
+            return refuse("the tune '" + request.tunePath +
+                          "' is not a MIDI file (it does not start with MThd)");
     }
     PreparedPicture picture;
     if (!request.picturePath.empty()) {
         // No picture file the player reads is larger than its BMP bound; the tune took its share.
-        const uint64_t limit = std::min<uint64_t>(room - tune.size(), static_cast<uint64_t>(kMaxBmpFileSize) + 1);
+        const uint64_t limit =
+            std::min<uint64_t>(room - tune.size(), static_cast<uint64_t>(kMaxBmpFileSize) + 1);
         std::vector<uint8_t> file;
         if (auto error = readInputFile("picture", request.picturePath, limit, file))
             return refuse(*error);
         picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows);
         if (picture.refusal)
-            return refuse("the picture '" + request.picturePath + "' cannot go on a card: " + *picture.refusal);
+            return refuse("the picture '" + request.picturePath +
+                          "' cannot go on a card: " + *picture.refusal);
         outcome.done.push_back(picture.summary());
         outcome.warnings = picture.warnings;
     }
@@ -144,7 +147,8 @@ CardOutcome makeCard(const CardRequest& request) {
     const int out = pending.fd();
     if (auto error = copyPlayer(playerFile.fd, player, out, pending.path()))
         return refuse(*error);
-    if (!writeAll(out, tune.data(), tune.size()) || !writeAll(out, picture.bytes.data(), picture.bytes.size()) ||
+    if (!writeAll(out, tune.data(), tune.size()) ||
+        !writeAll(out, picture.bytes.data(), picture.bytes.size()) ||
         !writeAll(out, trailer->data(), trailer->size()) || fchmod(out, 0755) != 0 || fsync(out) != 0)
         return refuse("cannot write '" + pending.path() + "': " + std::strerror(errno));
     if (auto error = pending.commit())

@@ -24,8 +24,8 @@ PreparedPicture refused(PreparedPicture p, std::string why) {
 
 // The pixels of a BMP through the player's own reader, as 24-bit rows.
 std::optional<DecodedPicture> decodeBmp(const std::vector<uint8_t>& file, PictureVerdict& verdict) {
-    const BmpReading reading =
-        readBmp(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size())));
+    const BmpReading reading = readBmp(QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                                               static_cast<qsizetype>(file.size())));
     verdict = reading.verdict;
     if (reading.image.isNull())
         return std::nullopt;
@@ -38,6 +38,26 @@ std::optional<DecodedPicture> decodeBmp(const std::vector<uint8_t>& file, Pictur
     for (int32_t y = 0; y < picture.height; ++y)
         std::copy_n(rgb.constScanLine(y), stride, picture.rgb.data() + y * stride);
     return picture;
+}
+
+PictureSize upright(PictureSize stored, int orientation) {
+    return orientation >= 5 ? PictureSize{stored.height, stored.width} : stored;
+}
+
+// The largest of libjpeg's decoding fractions (1/8, 1/4, 1/2) that still leaves at least the fitted
+// size: a camera photo decodes several times faster, and one beyond the player's bound can still be
+// shrunk for a card. The area filter does the rest.
+int shrinkFor(PictureSize stored, int orientation, const PictureFit& fit) {
+    if (!fit.enabled)
+        return 1;
+    const PictureSize whole = upright(stored, orientation);
+    const PictureSize target = fitWithin(whole, fit.box);
+    for (int shrink : {8, 4, 2}) {
+        if ((whole.width + shrink - 1) / shrink >= target.width &&
+            (whole.height + shrink - 1) / shrink >= target.height)
+            return shrink;
+    }
+    return 1;
 }
 
 } // namespace
@@ -81,19 +101,23 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
     if (p.isBmp) {
         decoded = decodeBmp(file, verdict);
     } else {
-        JpegDecoding jpeg = decodeJpegChecked(file.data(), file.size());
-        verdict = std::move(jpeg.verdict);
-        decoded = std::move(jpeg.picture);
+        verdict = readJpegHeader(file.data(), file.size());
+        if (verdict.ok()) {
+            p.orientation = exifOrientation(file);
+            JpegDecoding jpeg = decodeJpegChecked(
+                file.data(), file.size(), shrinkFor({verdict.width, verdict.height}, p.orientation, fit));
+            verdict = std::move(jpeg.verdict);
+            decoded = std::move(jpeg.picture);
+        }
     }
     if (!decoded)
         return refused(std::move(p), describePictureVerdict(verdict, kindName));
 
-    p.stored = {decoded->width, decoded->height};
-    p.orientation = p.isBmp ? 1 : exifOrientation(file);
-    const bool turned = p.orientation >= 5;
-    const PictureSize upright = turned ? PictureSize{p.stored.height, p.stored.width} : p.stored;
-    p.shown = fit.enabled ? fitWithin(upright, fit.box) : upright;
-    p.scaled = p.shown != upright;
+    // As the file holds it, whatever fraction it was decoded at.
+    p.stored = {verdict.width, verdict.height};
+    const PictureSize whole = upright(p.stored, p.orientation);
+    p.shown = fit.enabled ? fitWithin(whole, fit.box) : whole;
+    p.scaled = p.shown != whole;
 
     const int32_t tileWidth = p.shown.width / cols, tileHeight = p.shown.height / rows;
     const std::string tiles = std::to_string(tileWidth) + " \u00D7 " + std::to_string(tileHeight);

@@ -27,11 +27,11 @@ struct PreparedPicture {
     std::optional<std::string> refusal; // set: the picture cannot go on a card, and why
     std::vector<uint8_t> bytes;         // what goes on the card
     bool isBmp = false;
-    PictureSize stored;                 // as the file holds it
-    PictureSize shown;                  // as the player will show it
-    int orientation = 1;                // the EXIF orientation that was applied
+    PictureSize stored;  // as the file holds it
+    PictureSize shown;   // as the player will show it
+    int orientation = 1; // the EXIF orientation that was applied
     bool scaled = false;
-    bool rewritten = false;             // false: the file's own bytes, unchanged
+    bool rewritten = false; // false: the file's own bytes, unchanged
     std::vector<std::string> warnings;
 
     // What was done, in a line: "scaled 4000 × 3000 to 1286 × 964, turned 90°, written as ...".

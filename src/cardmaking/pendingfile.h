@@ -28,7 +28,7 @@ private:
     std::string target;
     std::string temporaryPath;
     int descriptor = -1;
-    bool owning = false;   // the signal handlers and the temporary file are ours
+    bool owning = false; // the signal handlers and the temporary file are ours
     bool committed = false;
 };
 

@@ -9,7 +9,9 @@ struct Reader {
     std::span<const uint8_t> bytes;
     bool bigEndian = false;
 
-    bool has(std::size_t at, std::size_t count) const { return at <= bytes.size() && count <= bytes.size() - at; }
+    bool has(std::size_t at, std::size_t count) const {
+        return at <= bytes.size() && count <= bytes.size() - at;
+    }
     uint32_t u16(std::size_t at) const {
         return bigEndian ? (bytes[at] << 8 | bytes[at + 1]) : (bytes[at] | bytes[at + 1] << 8);
     }
@@ -93,14 +95,29 @@ DecodedPicture orientPicture(const DecodedPicture& stored, int orientation) {
             // The stored pixel that lands at (x, y) once the picture is turned upright.
             int32_t sx = x, sy = y;
             switch (orientation) {
-            case 2: sx = sw - 1 - x; break;
-            case 3: sx = sw - 1 - x, sy = sh - 1 - y; break;
-            case 4: sy = sh - 1 - y; break;
-            case 5: sx = y, sy = x; break;
-            case 6: sx = y, sy = sh - 1 - x; break;
-            case 7: sx = sw - 1 - y, sy = sh - 1 - x; break;
-            case 8: sx = sw - 1 - y, sy = x; break;
-            default: break;
+            case 2:
+                sx = sw - 1 - x;
+                break;
+            case 3:
+                sx = sw - 1 - x, sy = sh - 1 - y;
+                break;
+            case 4:
+                sy = sh - 1 - y;
+                break;
+            case 5:
+                sx = y, sy = x;
+                break;
+            case 6:
+                sx = y, sy = sh - 1 - x;
+                break;
+            case 7:
+                sx = sw - 1 - y, sy = sh - 1 - x;
+                break;
+            case 8:
+                sx = sw - 1 - y, sy = x;
+                break;
+            default:
+                break;
             }
             const uint8_t* in = stored.rgb.data() + (static_cast<std::size_t>(sy) * sw + sx) * 3;
             out[0] = in[0], out[1] = in[1], out[2] = in[2];
@@ -111,13 +128,21 @@ DecodedPicture orientPicture(const DecodedPicture& stored, int orientation) {
 
 const char* orientationWords(int orientation) {
     switch (orientation) {
-    case 2: return "mirrored";
-    case 3: return "turned 180\u00B0";
-    case 4: return "mirrored upside down";
-    case 5: return "turned 90\u00B0 and mirrored";
-    case 6: return "turned 90\u00B0";
-    case 7: return "turned 270\u00B0 and mirrored";
-    case 8: return "turned 270\u00B0";
-    default: return "";
+    case 2:
+        return "mirrored";
+    case 3:
+        return "turned 180\u00B0";
+    case 4:
+        return "mirrored upside down";
+    case 5:
+        return "turned 90\u00B0 and mirrored";
+    case 6:
+        return "turned 90\u00B0";
+    case 7:
+        return "turned 270\u00B0 and mirrored";
+    case 8:
+        return "turned 270\u00B0";
+    default:
+        return "";
     }
 }

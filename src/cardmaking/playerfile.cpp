@@ -48,7 +48,11 @@ PlayerCheck refuse(const std::string& why) {
 
 PlayerCheck checkPlayerFile(int fd, uint64_t fileSize) {
     std::vector<uint8_t> header;
-    if (fileSize < 64 || !readAt(fd, 0, 64, header) || std::memcmp(header.data(), "\x7F" "ELF", 4) != 0)
+    if (fileSize < 64 || !readAt(fd, 0, 64, header) ||
+        std::memcmp(header.data(),
+                    "\x7F"
+                    "ELF",
+                    4) != 0)
         return refuse("not a program (no ELF header)");
     if (header[4] != 2 || header[5] != 1)
         return refuse("not a 64-bit little-endian program");
@@ -84,7 +88,8 @@ PlayerCheck checkPlayerFile(int fd, uint64_t fileSize) {
         if (type != SHT_NOTE_TYPE || nameAt >= names.size())
             continue;
         const auto* name = reinterpret_cast<const char*>(names.data() + nameAt);
-        if (strnlen(name, names.size() - nameAt) == names.size() - nameAt || std::strcmp(name, kPlayerNoteSection) != 0)
+        if (strnlen(name, names.size() - nameAt) == names.size() - nameAt ||
+            std::strcmp(name, kPlayerNoteSection) != 0)
             continue;
         std::vector<uint8_t> note;
         if (size != sizeof(PlayerNote) || !readAt(fd, at, sizeof(PlayerNote), note))

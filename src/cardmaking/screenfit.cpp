@@ -32,8 +32,8 @@ PictureSize defaultFitBox() {
 PictureSize fitWithin(PictureSize size, PictureSize box) {
     if (size.width <= box.width && size.height <= box.height)
         return size;
-    const double scale = std::min(static_cast<double>(box.width) / size.width,
-                                  static_cast<double>(box.height) / size.height);
+    const double scale =
+        std::min(static_cast<double>(box.width) / size.width, static_cast<double>(box.height) / size.height);
     const auto shrink = [scale](int32_t side, int32_t limit) {
         return std::clamp(static_cast<int32_t>(std::lround(side * scale)), 1, limit);
     };

@@ -40,8 +40,7 @@ constexpr int kStatusBarHeight = 19;
 
 QString DefaultGreeting() {
     return QStringLiteral("Tilvaro Lite\nVersion ") + QString::fromUtf8(TilvaroVersion) + QLatin1Char('\n') +
-           QString::fromUtf8(RightsNotice) +
-           QLatin1Char('\n') + QString::fromUtf8(MakerWebAddress);
+           QString::fromUtf8(RightsNotice) + QLatin1Char('\n') + QString::fromUtf8(MakerWebAddress);
 }
 
 QString CardText(const std::string& bytes) {

@@ -1,4 +1,5 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
+#include "buildsettings.h"
 #include "main/formmain.h"
 #include "platform/canberrasounds.h"
 #include "platform/clock.h"
@@ -7,8 +8,6 @@
 #include "platform/shell.h"
 #include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
-
-#include "buildsettings.h"
 
 #include <QIcon>
 #include <cstdio>

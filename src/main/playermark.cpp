@@ -11,5 +11,5 @@
 
 // External linkage, so the mark keeps one name across the program; `used` keeps it when unreferenced.
 extern const PlayerNote tilvaroPlayerNote;
-TILVARO_UNPADDED [[gnu::used, gnu::section(".note.tilvaro.player"), gnu::aligned(4)]] const PlayerNote
-    tilvaroPlayerNote{};
+TILVARO_UNPADDED
+    [[gnu::used, gnu::section(".note.tilvaro.player"), gnu::aligned(4)]] const PlayerNote tilvaroPlayerNote{};

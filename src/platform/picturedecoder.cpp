@@ -109,7 +109,8 @@ struct Decoder {
         return false;
     }
 
-    bool run(const uint8_t* data, std::size_t size) {
+    // shrink 0: read the header only.
+    bool run(const uint8_t* data, std::size_t size, int shrink) {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = errorExit;
         errors.base.emit_message = emitMessage;
@@ -133,9 +134,14 @@ struct Decoder {
         verdict.height = static_cast<int32_t>(std::min<JDIMENSION>(cinfo.image_height, INT32_MAX));
         if (cinfo.image_width == 0 || cinfo.image_height == 0)
             return refuse(PictureFault::Damaged, "a picture of no pixels");
-        if (cinfo.image_width > static_cast<JDIMENSION>(kMaxPictureSide) ||
-            cinfo.image_height > static_cast<JDIMENSION>(kMaxPictureSide) ||
-            static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height > kMaxPicturePixels)
+        if (shrink == 0)
+            return true;
+        cinfo.scale_num = 1;
+        cinfo.scale_denom = static_cast<unsigned>(shrink);
+        jpeg_calc_output_dimensions(&cinfo);
+        if (cinfo.output_width > static_cast<JDIMENSION>(kMaxPictureSide) ||
+            cinfo.output_height > static_cast<JDIMENSION>(kMaxPictureSide) ||
+            static_cast<uint64_t>(cinfo.output_width) * cinfo.output_height > kMaxPicturePixels)
             return refuse(PictureFault::TooLarge);
         const bool fourComponents = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
         if (fourComponents && cinfo.num_components == 4) {
@@ -149,8 +155,6 @@ struct Decoder {
             return refuse(PictureFault::UnsupportedColours,
                           colourLayoutName(cinfo.jpeg_color_space, cinfo.num_components));
         }
-        cinfo.scale_num = 1;
-        cinfo.scale_denom = 1;
         jpeg_start_decompress(&cinfo);
         const int expectedComponents = fourComponents ? 4 : 3;
         if (cinfo.output_components != expectedComponents)
@@ -181,7 +185,9 @@ struct Decoder {
 
 } // namespace
 
-JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size) {
+namespace {
+
+JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink) {
     JpegDecoding result;
     if (data == nullptr || size == 0) {
         result.verdict.fault = PictureFault::Damaged;
@@ -193,11 +199,21 @@ JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size) {
         return result;
     }
     Decoder decoder;
-    const bool ok = decoder.run(data, size);
+    const bool ok = decoder.run(data, size, shrink);
     result.verdict = std::move(decoder.verdict);
-    if (ok)
+    if (ok && shrink != 0)
         result.picture = std::move(decoder.picture);
     return result;
+}
+
+} // namespace
+
+JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink) {
+    return decodeWith(data, size, shrink == 2 || shrink == 4 || shrink == 8 ? shrink : 1);
+}
+
+PictureVerdict readJpegHeader(const uint8_t* data, std::size_t size) {
+    return decodeWith(data, size, 0).verdict;
 }
 
 std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 struct DecodedPicture {
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<uint8_t> rgb;  // width * height * 3 bytes, rows from the top, R G B
+    std::vector<uint8_t> rgb; // width * height * 3 bytes, rows from the top, R G B
 };
 
 struct JpegDecoding {
@@ -23,8 +23,12 @@ struct JpegDecoding {
 // A whole JPEG at full size through libjpeg into RGB: grey, RGB, YCbCr, CMYK and YCCK (Adobe's
 // inverted CMYK included). Refused: any decode error, data that ends early however libjpeg notices
 // it, and pictures beyond kMaxPicturePixels; recoverable warnings still decode.
-JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size);
+// shrink 2, 4 or 8 decodes at that fraction of the size through libjpeg's scaled transform (the card
+// writer's first step in shrinking a photo); the bound then holds for the decoded size.
+JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink = 1);
 std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size);
+// Only the header: the size the file claims (in the verdict), or why the header is refused.
+PictureVerdict readJpegHeader(const uint8_t* data, std::size_t size);
 std::optional<DecodedPicture> decodeJpegFile(const std::string& path);
 
 // Largest JPEG file the player reads.

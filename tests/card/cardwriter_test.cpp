@@ -5,6 +5,7 @@
 #include "scratchdir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <chrono>
 
 extern char** environ;
 
@@ -218,7 +218,10 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"JPEG cut short", {"--picture", dir.path("truncated.jpg")}, 1, "truncated JPEG"},
         {"random bytes after BM", {"--picture", dir.path("fake.bmp")}, 1, "BMP"},
         {"picture beyond what the player holds", {"--picture", dir.path("huge-claim.bmp")}, 1, "larger than"},
-        {"picture too small for its tiles", {"--picture", dir.path("speck.bmp"), "--cols", "5"}, 1, "too small"},
+        {"picture too small for its tiles",
+         {"--picture", dir.path("speck.bmp"), "--cols", "5"},
+         1,
+         "too small"},
         {"player that is another program", {"--player", writerPath()}, 1, "not a Tilvaro player"},
         {"fit without a height", {"--fit", "800"}, 2, "--fit"},
         {"no-fit with a value", {"--no-fit=1"}, 2, "takes no value"},
@@ -280,16 +283,20 @@ TEST_F(CardWriterTest, ShowPrintsTheFieldsAndThePayloadsFound) {
     EXPECT_EQ(r.out, "Sender: Zo\u00EB\n"
                      "Recipient: \n"
                      "Message: a\\nb\\\\c\n"
-                     "PictureSize: " + std::to_string(jpeg.size()) + "\n"
-                     "MusicSize: 300\n"
-                     "PictureIsBmp: 0\n"
-                     "BoardMode: 1\n"
-                     "BoardCols: 5\n"
-                     "BoardRows: 4\n"
-                     "Reserved: 00 00 00 00\n"
-                     "BackColor: 0x80000005\n"
-                     "PictureBytes: " + std::to_string(jpeg.size()) + "\n"
-                     "TuneBytes: 300\n");
+                     "PictureSize: " +
+                         std::to_string(jpeg.size()) +
+                         "\n"
+                         "MusicSize: 300\n"
+                         "PictureIsBmp: 0\n"
+                         "BoardMode: 1\n"
+                         "BoardCols: 5\n"
+                         "BoardRows: 4\n"
+                         "Reserved: 00 00 00 00\n"
+                         "BackColor: 0x80000005\n"
+                         "PictureBytes: " +
+                         std::to_string(jpeg.size()) +
+                         "\n"
+                         "TuneBytes: 300\n");
 
     EXPECT_EQ(writer({"--show", dir.path("nothing")}).exitCode, 1);
 }
@@ -348,20 +355,21 @@ TEST_F(CardWriterTest, VersionComesFromTheProject) {
 
 TEST_F(CardWriterTest, PhotoIsTurnedAndFittedAndTheWriterSaysSo) {
     dir.write("portrait.jpg", makePhoto("orient6", 300, 400));
-    const WriterRun r = writer({"--player", dir.path("player"), "--picture", dir.path("portrait.jpg"), "--fit",
-                                "200x200", "-o", dir.path("card")});
+    const WriterRun r = writer({"--player", dir.path("player"), "--picture", dir.path("portrait.jpg"),
+                                "--fit", "200x200", "-o", dir.path("card")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
-              "scaled 400 \u00D7 300 to 150 \u00D7 200, turned 90\u00B0, written as a JPEG of quality 92 (4:4:4)");
+    EXPECT_EQ(
+        r.out.substr(0, r.out.find('\n')),
+        "scaled 400 \u00D7 300 to 150 \u00D7 200, turned 90\u00B0, written as a JPEG of quality 92 (4:4:4)");
 
-    const WriterRun same = writer({"--player", dir.path("player"), "--picture", dir.path("picture.jpg"), "-o",
-                                   dir.path("card")});
+    const WriterRun same = writer(
+        {"--player", dir.path("player"), "--picture", dir.path("picture.jpg"), "-o", dir.path("card")});
     ASSERT_EQ(same.exitCode, 0) << same.err;
     EXPECT_NE(same.out.find("picture 120 \u00D7 90 appended as it is"), std::string::npos) << same.out;
 
     dir.write("small.jpg", makePhoto("rgb", 80, 60));
-    const WriterRun tiles = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"), "--cols",
-                                    "5", "-o", dir.path("card")});
+    const WriterRun tiles = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"),
+                                    "--cols", "5", "-o", dir.path("card")});
     EXPECT_EQ(tiles.exitCode, 0);
     EXPECT_NE(tiles.err.find("warning: tiles of 16 \u00D7 15 pixels are smaller than 24"), std::string::npos)
         << tiles.err;
@@ -376,7 +384,9 @@ TEST_F(CardWriterTest, SpecialFilesAreNeitherReadNorReplaced) {
         const char* says;
     };
     const Case cases[] = {
-        {"endless device as picture", {"--picture", "/dev/zero", "-o", dir.path("card")}, "not a regular file"},
+        {"endless device as picture",
+         {"--picture", "/dev/zero", "-o", dir.path("card")},
+         "not a regular file"},
         {"FIFO as tune", {"--tune", dir.path("fifo"), "-o", dir.path("card")}, "not a regular file"},
         {"FIFO as player", {"--player", dir.path("fifo"), "-o", dir.path("card")}, "not a regular file"},
         {"device as output", {"-o", "/dev/null"}, "not a regular file"},

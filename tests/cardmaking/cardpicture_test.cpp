@@ -21,12 +21,13 @@ DecodedPicture shownByPlayer(const PreparedPicture& p) {
         EXPECT_TRUE(picture.has_value());
         return picture.value_or(DecodedPicture{});
     }
-    const QImage image =
-        readBmp(QByteArray(reinterpret_cast<const char*>(p.bytes.data()), static_cast<qsizetype>(p.bytes.size())))
-            .image.convertToFormat(QImage::Format_RGB888);
+    const QImage image = readBmp(QByteArray(reinterpret_cast<const char*>(p.bytes.data()),
+                                            static_cast<qsizetype>(p.bytes.size())))
+                             .image.convertToFormat(QImage::Format_RGB888);
     DecodedPicture picture{image.width(), image.height(), {}};
     for (int y = 0; y < image.height(); ++y)
-        picture.rgb.insert(picture.rgb.end(), image.constScanLine(y), image.constScanLine(y) + image.width() * 3);
+        picture.rgb.insert(picture.rgb.end(), image.constScanLine(y),
+                           image.constScanLine(y) + image.width() * 3);
     return picture;
 }
 
@@ -86,7 +87,8 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        const PreparedPicture p = prepareCardPicture(makePhoto(c.kind, 640, 480), PictureFit{true, c.box}, 4, 4);
+        const PreparedPicture p =
+            prepareCardPicture(makePhoto(c.kind, 640, 480), PictureFit{true, c.box}, 4, 4);
         ASSERT_FALSE(p.refusal) << *p.refusal;
         EXPECT_EQ(p.shown, c.shown);
         EXPECT_EQ(p.isBmp, c.kind == "bmp");
@@ -96,12 +98,30 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
         EXPECT_LE(worstDifference(shown, false), 10);
     }
     // Without fitting only the orientation is applied, and a small picture is never enlarged.
-    const PreparedPicture kept = prepareCardPicture(makePhoto("orient8", 640, 480), PictureFit{false, {}}, 4, 4);
+    const PreparedPicture kept =
+        prepareCardPicture(makePhoto("orient8", 640, 480), PictureFit{false, {}}, 4, 4);
     EXPECT_EQ(kept.shown, (PictureSize{640, 480}));
     EXPECT_FALSE(kept.scaled);
-    const PreparedPicture small = prepareCardPicture(makePhoto("rgb", 100, 80), PictureFit{true, {1000, 1000}}, 4, 4);
+    const PreparedPicture small =
+        prepareCardPicture(makePhoto("rgb", 100, 80), PictureFit{true, {1000, 1000}}, 4, 4);
     EXPECT_EQ(small.shown, (PictureSize{100, 80}));
     EXPECT_FALSE(small.rewritten);
+}
+
+TEST(CardPicture, PhotoBeyondThePlayersBoundGoesOnOnlyShrunk) {
+    // 25.6 million pixels: more than the player holds, so only a fitted card may carry it.
+    const auto file = makePhoto("rgb", 6400, 4000);
+    const PreparedPicture fitted = prepareCardPicture(file, PictureFit{}, 4, 4);
+    ASSERT_FALSE(fitted.refusal) << *fitted.refusal;
+    EXPECT_EQ(fitted.stored, (PictureSize{6400, 4000}));
+    EXPECT_EQ(fitted.shown, fitWithin({6400, 4000}, defaultFitBox()));
+    EXPECT_LE(worstDifference(shownByPlayer(fitted), false), 10);
+
+    const PreparedPicture kept = prepareCardPicture(file, PictureFit{false, {}}, 4, 4);
+    ASSERT_TRUE(kept.refusal);
+    EXPECT_NE(kept.refusal->find("JPEG of 6400 \u00D7 4000 pixels is larger than the player holds"),
+              std::string::npos)
+        << *kept.refusal;
 }
 
 TEST(CardPicture, RefusalsSayWhy) {
@@ -117,7 +137,8 @@ TEST(CardPicture, RefusalsSayWhy) {
     };
     const Case cases[] = {
         {"JPEG cut short and closed", makePhoto("truncated", 320, 240), 4, "truncated JPEG"},
-        {"JPEG cut short", std::vector<uint8_t>(cmyk.begin(), cmyk.begin() + cmyk.size() / 2), 4, "truncated JPEG"},
+        {"JPEG cut short", std::vector<uint8_t>(cmyk.begin(), cmyk.begin() + cmyk.size() / 2), 4,
+         "truncated JPEG"},
         {"BMP of 24 000 001 pixels", claimsTooMuch, 4, "larger than the player holds (24 000 000 pixels"},
         {"BMP cut short", std::vector<uint8_t>(claimsTooMuch.begin(), claimsTooMuch.begin() + 60), 4, "BMP"},
         {"three pixels for four columns", makePhoto("rgb", 3, 40), 4, "too small for 4 \u00D7 4 tiles"},

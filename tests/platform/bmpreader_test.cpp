@@ -169,16 +169,18 @@ TEST(BmpReader, TinyFileClaimingAHugePictureIsRefusedBeforeDecoding) {
     }
     rle.push_back(0);
     rle.push_back(1);
-    const BmpReading huge = readBmp(QByteArray(reinterpret_cast<const char*>(rle.data()), static_cast<qsizetype>(rle.size())));
+    const BmpReading huge =
+        readBmp(QByteArray(reinterpret_cast<const char*>(rle.data()), static_cast<qsizetype>(rle.size())));
     EXPECT_TRUE(huge.image.isNull());
     EXPECT_EQ(huge.verdict.fault, PictureFault::TooLarge);
     EXPECT_TRUE(readAsBmpFile(rle).isNull());
 
     const Bytes whole = makeBmp(64, 64, 24);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2));
-    EXPECT_EQ(readBmp(QByteArray(reinterpret_cast<const char*>(cut.data()), static_cast<qsizetype>(cut.size())))
-                  .verdict.fault,
-              PictureFault::Truncated);
+    EXPECT_EQ(
+        readBmp(QByteArray(reinterpret_cast<const char*>(cut.data()), static_cast<qsizetype>(cut.size())))
+            .verdict.fault,
+        PictureFault::Truncated);
 }
 
 } // namespace

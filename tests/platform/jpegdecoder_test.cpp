@@ -176,9 +176,11 @@ TEST(JpegDecoder, EveryPrematureEndIsRefusedAsTruncated) {
         {"baseline cut and closed", cutAndClosed(baseline, 0.5)},
         {"baseline cut near its end and closed", cutAndClosed(baseline, 0.97)},
         {"progressive cut and closed", cutAndClosed(progressive, 0.5)},
-        {"progressive cut", Bytes(progressive.begin(), progressive.begin() + static_cast<long>(progressive.size() * 0.8))},
+        {"progressive cut",
+         Bytes(progressive.begin(), progressive.begin() + static_cast<long>(progressive.size() * 0.8))},
         {"restart intervals cut and closed", cutAndClosed(restarts, 0.5)},
-        {"arithmetic cut", Bytes(arithmetic.begin(), arithmetic.begin() + static_cast<long>(arithmetic.size() / 2))},
+        {"arithmetic cut",
+         Bytes(arithmetic.begin(), arithmetic.begin() + static_cast<long>(arithmetic.size() / 2))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

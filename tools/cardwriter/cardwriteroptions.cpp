@@ -92,7 +92,8 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         bool takesValue;
         std::function<bool(const std::string& value)> apply; // false: error is set
     };
-    const auto number = [&error](const std::string& name, const std::string& value, int low, int high, int& into) {
+    const auto number = [&error](const std::string& name, const std::string& value, int low, int high,
+                                 int& into) {
         const auto n = parseInRange(value, low, high);
         if (!n)
             error = name + " '" + value + "' must be a whole number from " + std::to_string(low) + " to " +
@@ -101,7 +102,9 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
             into = *n;
         return n.has_value();
     };
-    const auto path = [](std::string& into) { return [&into](const std::string& v) { return into = v, true; }; };
+    const auto path = [](std::string& into) {
+        return [&into](const std::string& v) { return into = v, true; };
+    };
     const std::vector<Option> table = {
         {{"--help", "-h"}, false, [&](const std::string&) { return o.help = true; }},
         {{"--version"}, false, [&](const std::string&) { return o.version = true; }},
@@ -116,7 +119,8 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         {{"--cols"}, true, [&](const std::string& v) { return number("--cols", v, 3, 20, card.cols); }},
         {{"--rows"}, true, [&](const std::string& v) { return number("--rows", v, 3, 20, card.rows); }},
         {{"--mode"}, true, [&](const std::string& v) { return number("--mode", v, 1, 3, card.mode); }},
-        {{"--back-color"}, true,
+        {{"--back-color"},
+         true,
          [&](const std::string& v) {
              const auto color = parseBackColor(v);
              if (!color)
@@ -125,7 +129,8 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
                  card.backColor = *color;
              return color.has_value();
          }},
-        {{"--fit"}, true,
+        {{"--fit"},
+         true,
          [&](const std::string& v) {
              const auto box = parseFitBox(v);
              if (!box)
@@ -229,7 +234,9 @@ std::string cardWriterHelp() {
            "  --back-color COLOR  #RRGGBB, or a raw 0x value with red in the low byte; the top bit\n"
            "                      set names a system colour (default: #808080)\n"
            "  --fit WxH           shrink a larger picture to fit WIDTH x HEIGHT pixels, keeping its\n"
-           "                      shape (default: " + fit + ", so the whole game window shows on a\n"
+           "                      shape (default: " +
+           fit +
+           ", so the whole game window shows on a\n"
            "                      1366 x 768 laptop)\n"
            "  --no-fit            keep the picture's own size\n"
            "  --player FILE       the player to copy (default: tilvaro beside this program)\n"

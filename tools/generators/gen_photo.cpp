@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::FILE* out = std::fopen(argv[4], "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() ||
+        std::fclose(out) != 0) {
         std::perror(argv[4]);
         return 1;
     }

@@ -80,8 +80,18 @@ Bytes exifOrientation(int orientation, bool bigEndian) {
 
 enum class Layout { Rgb, Grey, CmykAdobe, CmykPlain, Ycck };
 
+// Sensor-like grain, the same for every run: what makes a camera's JPEG several megabytes.
+int grain(int x, int y, int channel) {
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^
+                 static_cast<uint32_t>(channel) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<int>(h % 25) - 12;
+}
+
 Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, bool progressive,
-             int seenWidth, int seenHeight) {
+             int seenWidth, int seenHeight, bool grainy = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -123,6 +133,10 @@ Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, 
             uint8_t* p = row.data() + static_cast<std::size_t>(sx * components);
             if (layout == Layout::Grey) {
                 p[0] = clampByte(0.299 * c.r + 0.587 * c.g + 0.114 * c.b);
+            } else if (!four && grainy) {
+                p[0] = clampByte(c.r + grain(sx, sy, 0));
+                p[1] = clampByte(c.g + grain(sx, sy, 1));
+                p[2] = clampByte(c.b + grain(sx, sy, 2));
             } else if (!four) {
                 p[0] = c.r, p[1] = c.g, p[2] = c.b;
             } else {
@@ -181,8 +195,9 @@ PhotoColour photoColourAt(double u, double v) {
 
 const std::vector<std::string>& photoKinds() {
     static const std::vector<std::string> kinds = {
-        "rgb",     "progressive", "grey",    "cmyk",    "cmyk-plain", "ycck",    "orient1",  "orient2",
-        "orient3", "orient4",     "orient5", "orient6", "orient7",    "orient8", "truncated", "bmp"};
+        "rgb",     "progressive", "grey",      "cmyk",    "cmyk-plain", "ycck",
+        "orient1", "orient2",     "orient3",   "orient4", "orient5",    "orient6",
+        "orient7", "orient8",     "truncated", "bmp",     "camera"};
     return kinds;
 }
 
@@ -191,6 +206,8 @@ Bytes makePhoto(const std::string& kind, int width, int height) {
         return {};
     if (kind == "rgb")
         return encode(width, height, 0, Layout::Rgb, false, width, height);
+    if (kind == "camera")
+        return encode(width, height, 0, Layout::Rgb, false, width, height, true);
     if (kind == "progressive")
         return encode(width, height, 0, Layout::Rgb, true, width, height);
     if (kind == "grey")
@@ -204,8 +221,8 @@ Bytes makePhoto(const std::string& kind, int width, int height) {
     if (kind.size() == 7 && kind.starts_with("orient") && kind[6] >= '1' && kind[6] <= '8') {
         const int orientation = kind[6] - '0';
         const bool turned = orientation >= 5;
-        return encode(turned ? height : width, turned ? width : height, orientation, Layout::Rgb, false, width,
-                      height);
+        return encode(turned ? height : width, turned ? width : height, orientation, Layout::Rgb, false,
+                      width, height);
     }
     if (kind == "truncated") {
         Bytes whole = encode(width, height, 0, Layout::Rgb, false, width, height);

@@ -18,7 +18,8 @@ PhotoColour photoColourAt(double u, double v);
 // The kinds makePhoto knows: rgb (4:2:0 baseline, as cameras write), progressive, grey, cmyk
 // (Adobe's inverted CMYK with its APP14 marker), cmyk-plain (no marker, plain ink values), ycck,
 // orient1 .. orient8 (stored turned, with the EXIF tag that turns it back), truncated (cut at
-// three fifths and closed with an end marker), bmp (24-bit).
+// three fifths and closed with an end marker), bmp (24-bit), camera (rgb with a sensor's grain, which
+// makes the file as large as a camera's).
 const std::vector<std::string>& photoKinds();
 
 // The file for a picture seen as width x height; empty for an unknown kind.
