@@ -6,7 +6,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import board_image, check, wait_for  # noqa: E402
-from player_cases import (GREETING, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
+from player_cases import (GREETING, answer, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
                           read_arrangement, rgb_of)
 from desktop import bevelled  # noqa: E402
 
@@ -93,8 +93,7 @@ def case_card_made_in_the_maker_window(d):
     folders = [n for n in os.listdir(maker.tmp) if os.path.exists(os.path.join(maker.tmp, n, "card"))]
     check(len(folders) == 1, f"the tried card is not in one private folder: {os.listdir(maker.tmp)}")
     d.menu(tried, "alt+g", "x")
-    answer = d.window("^Tilvaro$")
-    d.keys(answer, "Return")
+    d.keys(d.window("^Tilvaro$"), "Return")
     d.wait_gone("^Tilvaro Lite$")
     wait_for("the tried card and its folder to be removed", lambda: os.listdir(maker.tmp) == [], timeout=20)
 
@@ -119,6 +118,7 @@ def case_card_made_in_the_maker_window(d):
     solved = list(range(cols * rows - 1)) + [None]
     origin = find_board(d, card, game, board_image(tiles, cols, rows, solved, rgb_of(back)))
     d.click(origin[0] + 10, origin[1] + 10)
+    answer(d, card, "^Tilvaro$", "alt+y")
     wait_for("a scrambled board after a click on it", lambda: (lambda a: a is not None and a != solved)(
         read_arrangement(d, origin, tiles, cols, rows, rgb_of(back))))
     exit_card(d, card, game)

@@ -10,8 +10,10 @@
 #include "tunes.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -111,7 +113,13 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
 
     const std::string card = dir.path("cards/birthday");
     std::filesystem::create_directory(dir.path("cards"));
-    ASSERT_TRUE(save(card)) << text("outcome").toStdString();
+    QSignalSpy finished(&window, &MakerWindow::cardFinished);
+    window.saveCardTo(QString::fromStdString(card));
+    EXPECT_TRUE(find<QWidget>("progress")->isVisible()) << "the card is written while the window goes on";
+    EXPECT_FALSE(find<QPushButton>("saveCard")->isEnabled());
+    waitFor(finished);
+    ASSERT_TRUE(finished.first().first().toBool()) << text("outcome").toStdString();
+    EXPECT_FALSE(find<QWidget>("progress")->isVisible());
     EXPECT_TRUE(text("outcome").contains(QString::fromStdString(card))) << text("outcome").toStdString();
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards", "holiday.bmp", "song.mid"}));
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path("cards"))->path().filename(), "birthday")
@@ -223,8 +231,22 @@ TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
         << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("The message is 256 characters long; at most 255 fit")));
 
+    // The character is marked in the line where it stands.
+    const auto markedPixels = [](QWidget* edit) {
+        const QImage shot = edit->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF6060;
+        return count;
+    };
+    EXPECT_GT(markedPixels(find<QLineEdit>("recipient")), 20);
+    EXPECT_EQ(markedPixels(find<QLineEdit>("sender")), 0);
+
     EXPECT_FALSE(save(dir.path("card")));
     EXPECT_TRUE(text("outcome").contains(QStringLiteral("'Ω' (U+03A9)")));
+    find<QLineEdit>("recipient")->setText(QStringLiteral("Omar"));
+    EXPECT_EQ(markedPixels(find<QLineEdit>("recipient")), 0);
     EXPECT_TRUE(dir.names().empty());
 
     // A message character is marked in the editor where it stands, a whole surrogate pair at once.
@@ -237,6 +259,32 @@ TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
     message->setPlainText(QStringLiteral("Hi there"));
     EXPECT_TRUE(message->extraSelections().isEmpty());
     EXPECT_EQ(greeting->LabelMessage->text(), QStringLiteral("Hi there"));
+}
+
+TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
+    const std::string picture = writePicture(dir, "photo.mid", 120, 90); // a picture, whatever its name says
+    const std::vector<char> tune = tunes::makeTune(2);
+    const std::string tunePath = dir.write("song.jpg", std::vector<uint8_t>(tune.begin(), tune.end()));
+    const std::string other = dir.write("notes.txt", {'h', 'i'});
+    const auto drop = [this](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        // A drop goes only where the drag entered and was accepted.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    QSignalSpy ready(&window, &MakerWindow::pictureReady);
+    drop(picture);
+    waitFor(ready);
+    drop(tunePath);
+    drop(other);
+    EXPECT_EQ(find<QLineEdit>("picturePath")->text().toStdString(), picture);
+    EXPECT_EQ(find<QLineEdit>("tunePath")->text().toStdString(), tunePath);
+    EXPECT_TRUE(text("outcome").contains(QStringLiteral("neither a JPEG or BMP picture nor a MIDI tune")));
+    EXPECT_FALSE(find<QLabel>("boardPreview")->pixmap().isNull());
 }
 
 TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {

@@ -61,7 +61,7 @@ MakerWindow::MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTuneP
     connect(cardWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::cardDone);
     buildWindow();
     textsChanged();
-    drawPreview();
+    setBackColor(cardBackColor);
     updateTuneButtons();
 }
 

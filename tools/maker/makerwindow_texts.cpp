@@ -63,6 +63,9 @@ void MakerWindow::textsChanged() {
     for (const CardTextCheck& c : checks)
         if (!c.bytes)
             problems << QString::fromStdString(c.problem) + QLatin1Char('.');
+    // The player greets with words of its own when the card has none.
+    if (problems.isEmpty() && messageText.isEmpty())
+        problems << QStringLiteral("With no message, the greeting shows the player's own words.");
     textNote->setText(problems.join(QLatin1Char('\n')));
     greeting->showTexts(senderText, recipientText, messageText);
 }
