@@ -4,6 +4,7 @@
 #include "greetingpreview.h"
 #include "makersettings.h"
 #include "makerwindow.h"
+#include "photomaker.h"
 #include "platform/fluidmediaplayer.h"
 #include "progress/tformprogress.h"
 #include "scratchdir.h"
@@ -60,6 +61,7 @@ protected:
     void choosePicture(const std::string& path) {
         QSignalSpy ready(&window, &MakerWindow::pictureReady);
         window.choosePicture(QString::fromStdString(path));
+        EXPECT_TRUE(find<QWidget>("progress")->isVisible()) << "the picture is prepared while the window goes on";
         waitFor(ready);
     }
     void setBoard(int cols, int rows) {
@@ -214,6 +216,27 @@ TEST_F(MakerWindowTest, BoardPreviewFollowsSizeModeAndColour) {
     window.choosePicture(QString());
     QCoreApplication::processEvents();
     EXPECT_TRUE(text("boardPreview").contains(QStringLiteral("5 × 4 numbered squares")));
+}
+
+TEST_F(MakerWindowTest, PhotoIsPreviewedFittedAndTurnedAsTheCardWillShowIt) {
+    // Stored lying on its side with the EXIF tag that stands it up, and larger than a card shows.
+    const std::vector<uint8_t> photo = makePhoto("orient6", 1800, 2400);
+    choosePicture(dir.write("camera.jpg", photo));
+    EXPECT_TRUE(text("pictureNote").contains(QStringLiteral("turned"))) << text("pictureNote").toStdString();
+    EXPECT_TRUE(text("pictureNote").contains(QStringLiteral("scaled 2400 × 1800")));
+
+    const QImage shown = find<QLabel>("boardPreview")->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(shown.height(), shown.width()) << "upright";
+    // Middles of three tiles of the solved 4 x 4 board, in the photo's own colours.
+    for (auto [col, row] : {std::pair{0, 0}, std::pair{3, 0}, std::pair{0, 3}}) {
+        SCOPED_TRACE(testing::Message() << "tile " << col << ", " << row);
+        const PhotoColour want = photoColourAt((2 * col + 1) / 8.0, (2 * row + 1) / 8.0);
+        const QColor seen = QColor::fromRgb(cellColour(col, row, 4, 4));
+        EXPECT_NEAR(seen.red(), want.r, 12);
+        EXPECT_NEAR(seen.green(), want.g, 12);
+        EXPECT_NEAR(seen.blue(), want.b, 12);
+    }
 }
 
 TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
