@@ -53,8 +53,8 @@ CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::s
             // The character itself, as the person typed it, unless it is a control character.
             if (miss->character >= 0xA0)
                 character = "'" + utf8Of(miss->character) + "' ";
-            check.problem = std::string(name) + " holds " + character + "(" + codePointName(miss->character) + ")" +
-                            where + ", which the card's Windows-1252 code page cannot store";
+            check.problem = std::string(name) + " holds " + character + "(" + codePointName(miss->character) +
+                            ")" + where + ", which the card's Windows-1252 code page cannot store";
         }
         return check;
     }
@@ -65,8 +65,8 @@ CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::s
         return check;
     }
     if (converted->size() >= slot) {
-        check.problem = std::string(name) + " is " + std::to_string(converted->size()) + " characters long; at most " +
-                        std::to_string(slot - 1) + " fit";
+        check.problem = std::string(name) + " is " + std::to_string(converted->size()) +
+                        " characters long; at most " + std::to_string(slot - 1) + " fit";
         return check;
     }
     check.bytes = std::move(converted);

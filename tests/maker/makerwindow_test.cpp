@@ -61,7 +61,8 @@ protected:
     void choosePicture(const std::string& path) {
         QSignalSpy ready(&window, &MakerWindow::pictureReady);
         window.choosePicture(QString::fromStdString(path));
-        EXPECT_TRUE(find<QWidget>("progress")->isVisible()) << "the picture is prepared while the window goes on";
+        EXPECT_TRUE(find<QWidget>("progress")->isVisible())
+            << "the picture is prepared while the window goes on";
         waitFor(ready);
     }
     void setBoard(int cols, int rows) {
@@ -89,7 +90,8 @@ protected:
     QRgb cellColour(int col, int row, int cols, int rows) {
         const QImage shown = find<QLabel>("boardPreview")->pixmap().toImage();
         EXPECT_FALSE(shown.isNull());
-        const int x = (2 * col + 1) * (shown.width() / cols) / 2, y = (2 * row + 1) * (shown.height() / rows) / 2;
+        const int x = (2 * col + 1) * (shown.width() / cols) / 2,
+                  y = (2 * row + 1) * (shown.height() / rows) / 2;
         return shown.pixel(x, y) & 0xFFFFFF;
     }
 
@@ -108,7 +110,8 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     QTest::keyClicks(find<QLineEdit>("sender"), QStringLiteral("Zo"));
     find<QLineEdit>("sender")->insert(QStringLiteral("ë"));
     QTest::keyClicks(find<QLineEdit>("recipient"), QStringLiteral("Ben & Co"));
-    find<QPlainTextEdit>("message")->setPlainText(QStringLiteral("Happy birthday!\nSee you on Sunday – €5 says so."));
+    find<QPlainTextEdit>("message")->setPlainText(
+        QStringLiteral("Happy birthday!\nSee you on Sunday – €5 says so."));
     setBoard(5, 3);
     setMode(2);
     window.setBackColor(0x00403020);
@@ -136,13 +139,15 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     ASSERT_TRUE(trailer);
     EXPECT_EQ(trailer->Sender, "Zo\xEB");
     EXPECT_EQ(trailer->Recipient, "Ben & Co");
-    EXPECT_EQ(trailer->Message, "Happy birthday!\nSee you on Sunday \x96 \x80" "5 says so.");
+    EXPECT_EQ(trailer->Message, "Happy birthday!\nSee you on Sunday \x96 \x80"
+                                "5 says so.");
     EXPECT_EQ(trailer->BoardCols, 5);
     EXPECT_EQ(trailer->BoardRows, 3);
     EXPECT_EQ(trailer->BoardMode, 2);
     EXPECT_EQ(trailer->BackColor, 0x00403020u);
     EXPECT_EQ(trailer->PictureIsBmp, 1);
-    EXPECT_EQ(reader.readPicture(*trailer).bytes, readBytes(picture)) << "a small upright picture goes on as it is";
+    EXPECT_EQ(reader.readPicture(*trailer).bytes, readBytes(picture))
+        << "a small upright picture goes on as it is";
     EXPECT_EQ(reader.readTune(*trailer).bytes, readBytes(tune));
 
     EXPECT_EQ(lastFolder(MakerFolder::Picture).toStdString(), dir.root.string());
@@ -172,7 +177,8 @@ TEST_F(MakerWindowTest, RefusedPictureShowsTheWritersWordsAndWritesNothing) {
         const std::string picture = dir.write(std::string("bad-") + std::to_string(&c - cases), c.bytes);
         choosePicture(picture);
         const QString note = text("pictureNote");
-        EXPECT_TRUE(note.startsWith(QStringLiteral("This picture cannot go on a card: "))) << note.toStdString();
+        EXPECT_TRUE(note.startsWith(QStringLiteral("This picture cannot go on a card: ")))
+            << note.toStdString();
         EXPECT_TRUE(note.contains(QString::fromUtf8(c.words))) << note.toStdString();
         EXPECT_TRUE(find<QLabel>("boardPreview")->pixmap().isNull());
 
@@ -316,7 +322,8 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
     EXPECT_FALSE(play->isEnabled()) << "no tune, nothing to play";
 
     const std::vector<char> tune = tunes::makeTune(200);
-    window.chooseTune(QString::fromStdString(dir.write("long.mid", std::vector<uint8_t>(tune.begin(), tune.end()))));
+    window.chooseTune(
+        QString::fromStdString(dir.write("long.mid", std::vector<uint8_t>(tune.begin(), tune.end()))));
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_EQ(text("tuneNote"), QStringLiteral("Playing"));
     EXPECT_TRUE(stop->isEnabled());
@@ -327,7 +334,8 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
 
     window.chooseTune(QString::fromStdString(dir.write("not.mid", {'R', 'I', 'F', 'F'})));
     QTest::mouseClick(play, Qt::LeftButton);
-    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("is not a MIDI file"))) << text("tuneNote").toStdString();
+    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("is not a MIDI file")))
+        << text("tuneNote").toStdString();
 }
 
 } // namespace

@@ -5,8 +5,7 @@
 
 std::span<const BoardModeChoice> boardModeChoices() {
     static constexpr std::array<BoardModeChoice, 3> choices{{
-        {1, "Gap in the bottom-right corner",
-         "The bottom-right tile is left out; every other tile slides."},
+        {1, "Gap in the bottom-right corner", "The bottom-right tile is left out; every other tile slides."},
         {2, "Gap anywhere else, a few stones on larger boards",
          "The gap falls anywhere but the bottom-right corner; boards of 20 tiles or more get a stone "
          "that never moves, and one more for each full 40 tiles."},

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct BoardPreview {
-    QImage board;    // Format_RGB32, the picture's size
-    int stones = 0;  // stone tiles on this board
+    QImage board;   // Format_RGB32, the picture's size
+    int stones = 0; // stone tiles on this board
     int gapCol = 0;
     int gapRow = 0;
 };

@@ -31,8 +31,8 @@ TextRange characterRange(const QString& text, std::size_t position) {
 void markRange(QLineEdit* edit, TextRange range) {
     QList<QInputMethodEvent::Attribute> attributes;
     if (range.length > 0)
-        attributes << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat,
-                                                   range.start - edit->cursorPosition(), range.length, markFormat());
+        attributes << QInputMethodEvent::Attribute(
+            QInputMethodEvent::TextFormat, range.start - edit->cursorPosition(), range.length, markFormat());
     QInputMethodEvent event(QString(), attributes);
     QCoreApplication::sendEvent(edit, &event);
 }

@@ -22,8 +22,7 @@
 
 namespace {
 
-template <typename W>
-W* named(W* widget, const char* name) {
+template <typename W> W* named(W* widget, const char* name) {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
@@ -261,7 +260,8 @@ void MakerWindow::setWorking(const QString& what) {
 void MakerWindow::showOutcome(const QString& text, bool problem) {
     outcome->setText(text);
     QPalette palette = outcome->palette();
-    palette.setColor(QPalette::WindowText, problem ? QColor(0xB0, 0x00, 0x00) : palette.color(QPalette::Text));
+    palette.setColor(QPalette::WindowText,
+                     problem ? QColor(0xB0, 0x00, 0x00) : palette.color(QPalette::Text));
     outcome->setPalette(palette);
     statusBar()->showMessage(text);
 }

@@ -28,7 +28,8 @@ class MakerWindow : public QMainWindow {
     Q_OBJECT
 public:
     // makeTunePlayer builds the tune player when Play is first pressed.
-    explicit MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTunePlayer, QWidget* parent = nullptr);
+    explicit MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTunePlayer,
+                         QWidget* parent = nullptr);
     ~MakerWindow() override;
 
     // What the buttons, the path fields and a drop do, callable as they are.
@@ -47,8 +48,8 @@ public:
     std::optional<CardRequest> cardRequest(const std::string& outputPath, std::string& problem) const;
 
 Q_SIGNALS:
-    void pictureReady();              // a picture was prepared or refused, and the previews drawn
-    void cardFinished(bool written);  // a card was saved or tried, or refused
+    void pictureReady();             // a picture was prepared or refused, and the previews drawn
+    void cardFinished(bool written); // a card was saved or tried, or refused
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

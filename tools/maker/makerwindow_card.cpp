@@ -24,9 +24,9 @@ QString joined(const std::vector<std::string>& lines) {
 } // namespace
 
 void MakerWindow::browseBackColor() {
-    const QColor chosen = QColorDialog::getColor(colorFromCardValue(cardBackColor), this,
-                                                 QStringLiteral("Background colour"),
-                                                 QColorDialog::DontUseNativeDialog);
+    const QColor chosen =
+        QColorDialog::getColor(colorFromCardValue(cardBackColor), this, QStringLiteral("Background colour"),
+                               QColorDialog::DontUseNativeDialog);
     if (chosen.isValid())
         setBackColor(static_cast<uint32_t>(chosen.red()) | static_cast<uint32_t>(chosen.green()) << 8 |
                      static_cast<uint32_t>(chosen.blue()) << 16);
@@ -43,9 +43,10 @@ void MakerWindow::setBackColor(uint32_t value) {
 }
 
 void MakerWindow::browseSave() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save card"),
-                                                      QDir(lastFolder(MakerFolder::Card)).filePath(QStringLiteral("card")),
-                                                      QString(), nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save card"),
+                                     QDir(lastFolder(MakerFolder::Card)).filePath(QStringLiteral("card")),
+                                     QString(), nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         saveCardTo(path);
 }
@@ -102,7 +103,8 @@ void MakerWindow::cardDone() {
     QString text;
     if (trial) {
         const std::optional<QString> failure = trials->start(path.toStdString());
-        text = failure ? *failure : QStringLiteral("The card runs in a window of its own; it is removed when it ends.");
+        text = failure ? *failure
+                       : QStringLiteral("The card runs in a window of its own; it is removed when it ends.");
     } else {
         text = QStringLiteral("Saved the card to %1").arg(QDir::toNativeSeparators(path));
     }

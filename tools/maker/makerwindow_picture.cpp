@@ -139,8 +139,9 @@ void MakerWindow::drawPreview() {
     }
     if (!prepared || preparedPath != picturePath->text() || prepared->image.isNull()) {
         boardPreview->setPixmap(QPixmap());
-        boardPreview->setText(prepared && prepared->refusal ? QStringLiteral("No preview: the picture cannot go on a card.")
-                                                            : QStringLiteral("Preparing the picture…"));
+        boardPreview->setText(prepared && prepared->refusal
+                                  ? QStringLiteral("No preview: the picture cannot go on a card.")
+                                  : QStringLiteral("Preparing the picture…"));
         modeNote->setText(modeText);
         return;
     }
@@ -150,10 +151,11 @@ void MakerWindow::drawPreview() {
                                             Qt::SmoothTransformation);
     boardPreview->setPixmap(QPixmap::fromImage(shown));
     if (modeValue != 1)
-        modeText += QStringLiteral(" This board has %1 stone%2; each start of the card places the gap and the "
-                                   "stones anew.")
-                        .arg(board.stones)
-                        .arg(board.stones == 1 ? QString() : QStringLiteral("s"));
+        modeText +=
+            QStringLiteral(" This board has %1 stone%2; each start of the card places the gap and the "
+                           "stones anew.")
+                .arg(board.stones)
+                .arg(board.stones == 1 ? QString() : QStringLiteral("s"));
     modeNote->setText(modeText);
 }
 
@@ -176,7 +178,8 @@ void MakerWindow::dropEvent(QDropEvent* event) {
             chooseTune(path);
             break;
         case DroppedKind::Other:
-            showOutcome(QStringLiteral("'%1' is neither a JPEG or BMP picture nor a MIDI tune.").arg(path), true);
+            showOutcome(QStringLiteral("'%1' is neither a JPEG or BMP picture nor a MIDI tune.").arg(path),
+                        true);
             break;
         }
     }

@@ -70,7 +70,8 @@ void MakerWindow::textsChanged() {
     greeting->showTexts(senderText, recipientText, messageText);
 }
 
-std::optional<CardRequest> MakerWindow::cardRequest(const std::string& outputPath, std::string& problem) const {
+std::optional<CardRequest> MakerWindow::cardRequest(const std::string& outputPath,
+                                                    std::string& problem) const {
     CardTextCheck texts[] = {check(kSenderText, sender->text()), check(kRecipientText, recipient->text()),
                              check(kMessageText, message->toPlainText())};
     for (const CardTextCheck& c : texts)

@@ -9,9 +9,10 @@
 #include <QPushButton>
 
 void MakerWindow::browseTune() {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a tune"), lastFolder(MakerFolder::Tune),
-                                                      QStringLiteral("MIDI tunes (*.mid *.midi *.MID);;All files (*)"),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Choose a tune"), lastFolder(MakerFolder::Tune),
+                                     QStringLiteral("MIDI tunes (*.mid *.midi *.MID);;All files (*)"),
+                                     nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         chooseTune(path);
 }
@@ -55,7 +56,8 @@ void MakerWindow::stopTune() {
 }
 
 void MakerWindow::tuneNotified() {
-    if (tunePlayer && tunePlayer->Mode() != MediaMode::Playing && tuneNote->text() == QStringLiteral("Playing"))
+    if (tunePlayer && tunePlayer->Mode() != MediaMode::Playing &&
+        tuneNote->text() == QStringLiteral("Playing"))
         tuneNote->clear();
     updateTuneButtons();
 }

@@ -12,26 +12,29 @@ namespace {
 
 QImage decodeForShow(const std::vector<uint8_t>& bytes, bool isBmp) {
     if (isBmp) {
-        const BmpReading reading = readBmp(
-            QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+        const BmpReading reading = readBmp(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
         return reading.image.convertToFormat(QImage::Format_RGB888);
     }
     const std::optional<DecodedPicture> decoded = decodeJpeg(bytes.data(), bytes.size());
     if (!decoded)
         return {};
-    return QImage(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3, QImage::Format_RGB888)
+    return QImage(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3,
+                  QImage::Format_RGB888)
         .copy();
 }
 
 } // namespace
 
-PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows, const PreviewPicture* earlier) {
+PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows,
+                                     const PreviewPicture* earlier) {
     PreviewPicture out;
     const bool again = earlier != nullptr && earlier->cardBytes;
     std::vector<uint8_t> file;
     if (again) {
         file = *earlier->cardBytes;
-    } else if (auto error = readInputFile("picture", path, static_cast<uint64_t>(kMaxBmpFileSize) + 1, file)) {
+    } else if (auto error =
+                   readInputFile("picture", path, static_cast<uint64_t>(kMaxBmpFileSize) + 1, file)) {
         out.refusal = std::move(*error);
         return out;
     }

@@ -11,7 +11,7 @@
 struct PreviewPicture {
     std::optional<std::string> refusal; // set: the picture cannot go on a card, in the writer's words
     std::vector<std::string> warnings;
-    std::string summary;                // what the preparation did, in a line
+    std::string summary; // what the preparation did, in a line
     // The bytes the card will carry, kept so a change of board size checks them again cheaply.
     std::shared_ptr<const std::vector<uint8_t>> cardBytes;
     bool isBmp = false;

@@ -42,8 +42,8 @@ std::string TrialCards::newCardPath() {
 std::optional<QString> TrialCards::start(const std::string& cardPath) {
     const QString program = QString::fromStdString(cardPath);
     qint64 pid = 0;
-    if (!QProcess::startDetached(program, {}, QString::fromStdString(std::filesystem::path(cardPath).parent_path()),
-                                 &pid)) {
+    if (!QProcess::startDetached(
+            program, {}, QString::fromStdString(std::filesystem::path(cardPath).parent_path()), &pid)) {
         discard(cardPath);
         return QStringLiteral("The card could not be started.");
     }
