@@ -65,9 +65,10 @@ MakerWindow::MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTuneP
 }
 
 MakerWindow::~MakerWindow() {
+    // The fields signal as they go (a path field loses the focus): nothing may reach this window then.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     // A preparation or a card under way finishes before the window's parts go.
-    pictureWatcher->disconnect(this);
-    cardWatcher->disconnect(this);
     pictureWatcher->waitForFinished();
     cardWatcher->waitForFinished();
     if (!cardPath.empty() && cardIsTrial)
@@ -123,7 +124,11 @@ QWidget* MakerWindow::buildPictureGroup() {
     picturePath->setPlaceholderText(QStringLiteral("None: the card plays as numbered squares"));
     auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "choosePicture");
     auto* none = named(new QPushButton(QStringLiteral("No picture")), "noPicture");
-    connect(picturePath, &QLineEdit::returnPressed, this, [this] { choosePicture(picturePath->text()); });
+    // A typed path counts once it is confirmed with Return or the field is left.
+    connect(picturePath, &QLineEdit::editingFinished, this, [this] {
+        if (picturePath->text() != chosenPicture)
+            choosePicture(picturePath->text());
+    });
     connect(choose, &QPushButton::clicked, this, &MakerWindow::browsePicture);
     connect(none, &QPushButton::clicked, this, [this] { choosePicture(QString()); });
     layout->addLayout(pathRow(new QLabel(QStringLiteral("P&icture file:")), picturePath, choose, none));
@@ -139,7 +144,10 @@ QWidget* MakerWindow::buildTuneGroup() {
     tunePath->setPlaceholderText(QStringLiteral("None: the card is silent"));
     auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "chooseTune");
     auto* none = named(new QPushButton(QStringLiteral("No tune")), "noTune");
-    connect(tunePath, &QLineEdit::returnPressed, this, [this] { chooseTune(tunePath->text()); });
+    connect(tunePath, &QLineEdit::editingFinished, this, [this] {
+        if (tunePath->text() != chosenTune)
+            chooseTune(tunePath->text());
+    });
     connect(choose, &QPushButton::clicked, this, &MakerWindow::browseTune);
     connect(none, &QPushButton::clicked, this, [this] { chooseTune(QString()); });
     layout->addLayout(pathRow(new QLabel(QStringLiteral("T&une file:")), tunePath, choose, none));

@@ -120,6 +120,9 @@ private:
     QLabel* workLabel = nullptr;
 
     uint32_t cardBackColor = kDefaultBackColor;
+    // The files chosen; a path field may hold a path still being typed.
+    QString chosenPicture;
+    QString chosenTune;
 
     // The picture prepared for the previews, the path it came from, and the preparation under way;
     // a change while one runs starts one more when it ends.

@@ -54,6 +54,7 @@ void MakerWindow::browsePicture() {
 
 void MakerWindow::choosePicture(const QString& path) {
     picturePath->setText(path);
+    chosenPicture = path;
     if (!path.isEmpty())
         rememberFolder(MakerFolder::Picture, path);
     prepared.reset();
@@ -66,7 +67,7 @@ void MakerWindow::boardChanged() {
 }
 
 void MakerWindow::startPreparing() {
-    const QString path = picturePath->text();
+    const QString path = chosenPicture;
     if (path.isEmpty()) {
         if (!pictureWatcher->isRunning()) {
             pictureNote->clear();
@@ -97,7 +98,7 @@ void MakerWindow::startPreparing() {
 void MakerWindow::preparationDone() {
     PreviewPicture result = pictureWatcher->result();
     setWorking(QString());
-    if (preparingPath == picturePath->text()) {
+    if (preparingPath == chosenPicture) {
         prepared = std::move(result);
         preparedPath = preparingPath;
     }
@@ -106,7 +107,7 @@ void MakerWindow::preparationDone() {
         startPreparing();
         return;
     }
-    if (picturePath->text().isEmpty()) {
+    if (chosenPicture.isEmpty()) {
         pictureNote->clear();
     } else if (prepared && prepared->refusal) {
         pictureNote->setText(QStringLiteral("This picture cannot go on a card: ") +
@@ -128,7 +129,7 @@ void MakerWindow::drawPreview() {
         if (choice.mode == modeValue)
             modeText = QString::fromUtf8(choice.detail);
 
-    const bool hasPicture = !picturePath->text().isEmpty();
+    const bool hasPicture = !chosenPicture.isEmpty();
     if (!hasPicture) {
         boardPreview->setPixmap(QPixmap());
         boardPreview->setText(QStringLiteral("No picture: the card plays as %1 × %2 numbered squares.")
@@ -137,7 +138,7 @@ void MakerWindow::drawPreview() {
         modeNote->setText(modeText);
         return;
     }
-    if (!prepared || preparedPath != picturePath->text() || prepared->image.isNull()) {
+    if (!prepared || preparedPath != chosenPicture || prepared->image.isNull()) {
         boardPreview->setPixmap(QPixmap());
         boardPreview->setText(prepared && prepared->refusal
                                   ? QStringLiteral("No preview: the picture cannot go on a card.")
@@ -147,8 +148,11 @@ void MakerWindow::drawPreview() {
     }
     const BoardPreview board =
         drawBoardPreview(prepared->image, cols->value(), rows->value(), modeValue, cardBackColor);
-    const QImage shown = board.board.scaled(boardPreview->contentsRect().size(), Qt::KeepAspectRatio,
-                                            Qt::SmoothTransformation);
+    // Shrunk to fit, never enlarged: a small picture shows as small as the card will show it.
+    const QSize area = boardPreview->contentsRect().size();
+    const bool fits = board.board.width() <= area.width() && board.board.height() <= area.height();
+    const QImage shown =
+        fits ? board.board : board.board.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     boardPreview->setPixmap(QPixmap::fromImage(shown));
     if (modeValue != 1)
         modeText +=

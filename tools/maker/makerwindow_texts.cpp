@@ -83,8 +83,8 @@ std::optional<CardRequest> MakerWindow::cardRequest(const std::string& outputPat
     request.sender = std::move(*texts[0].bytes);
     request.recipient = std::move(*texts[1].bytes);
     request.message = std::move(*texts[2].bytes);
-    request.picturePath = picturePath->text().toStdString();
-    request.tunePath = tunePath->text().toStdString();
+    request.picturePath = chosenPicture.toStdString();
+    request.tunePath = chosenTune.toStdString();
     request.outputPath = outputPath;
     request.cols = cols->value();
     request.rows = rows->value();

@@ -20,6 +20,7 @@ void MakerWindow::browseTune() {
 void MakerWindow::chooseTune(const QString& path) {
     stopTune();
     tunePath->setText(path);
+    chosenTune = path;
     if (!path.isEmpty())
         rememberFolder(MakerFolder::Tune, path);
     tuneNote->clear();
@@ -27,14 +28,14 @@ void MakerWindow::chooseTune(const QString& path) {
 }
 
 void MakerWindow::playTune() {
-    if (tunePath->text().isEmpty())
+    if (chosenTune.isEmpty())
         return;
     try {
         if (!tunePlayer) {
             tunePlayer = makeTunePlayer();
             tunePlayer->OnNotify = [this] { tuneNotified(); };
         }
-        tunePlayer->FileName = tunePath->text().toStdString();
+        tunePlayer->FileName = chosenTune.toStdString();
         tunePlayer->Open();
         tunePlayer->Play();
         tuneNote->setText(QStringLiteral("Playing"));
@@ -64,6 +65,6 @@ void MakerWindow::tuneNotified() {
 
 void MakerWindow::updateTuneButtons() {
     const bool playing = tunePlayer && tunePlayer->Mode() == MediaMode::Playing;
-    playButton->setEnabled(!tunePath->text().isEmpty() && !playing);
+    playButton->setEnabled(!chosenTune.isEmpty() && !playing);
     stopButton->setEnabled(playing);
 }
