@@ -101,11 +101,12 @@ std::optional<CodePageMiss> firstCodePageMiss(std::string_view text) {
     std::size_t position = 0;
     while (pos < text.size()) {
         ++position;
+        const std::size_t start = pos;
         const auto c = nextCodePoint(text, pos);
         if (!c)
-            return CodePageMiss{position, 0, true};
+            return CodePageMiss{position, 0, true, start, pos - start};
         if (!byteOf(*c))
-            return CodePageMiss{position, *c, false};
+            return CodePageMiss{position, *c, false, start, pos - start};
     }
     return std::nullopt;
 }

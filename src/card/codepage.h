@@ -19,6 +19,8 @@ struct CodePageMiss {
     std::size_t position = 0;
     char32_t character = 0;
     bool invalidUtf8 = false;
+    std::size_t byteOffset = 0; // where the character's UTF-8 bytes start in the text
+    std::size_t byteLength = 0;
 };
 
 // The first character of text that Windows-1252 cannot store; nullopt when the whole text fits.

@@ -5,25 +5,6 @@
 
 namespace {
 
-std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    }
-    if (c >= 0x80)
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    else
-        out = std::string(1, static_cast<char>(c));
-    return out;
-}
-
 std::string codePointName(char32_t c) {
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
@@ -52,7 +33,7 @@ CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::s
             std::string character;
             // The character itself, as the person typed it, unless it is a control character.
             if (miss->character >= 0xA0)
-                character = "'" + utf8Of(miss->character) + "' ";
+                character = "'" + std::string(utf8.substr(miss->byteOffset, miss->byteLength)) + "' ";
             check.problem = std::string(name) + " holds " + character + "(" + codePointName(miss->character) +
                             ")" + where + ", which the card's Windows-1252 code page cannot store";
         }

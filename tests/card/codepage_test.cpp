@@ -44,4 +44,28 @@ TEST(CodePage, RefusesWhatTheCodePageLacksAndInvalidUtf8) {
         EXPECT_FALSE(utf8ToWindows1252(c)) << c;
 }
 
+TEST(CodePage, FirstMissNamesTheCharacterAndWhereItStands) {
+    struct Case {
+        const char* text;
+        std::optional<CodePageMiss> miss;
+    };
+    const Case cases[] = {
+        {"plain \u20AC and \u00E9", std::nullopt},
+        {"a\u03A9b", CodePageMiss{2, 0x03A9, false, 1, 2}},
+        {"\u00E9\u00E9\U0001F600", CodePageMiss{3, 0x1F600, false, 4, 4}},
+        {"ab\xC3", CodePageMiss{3, 0, true, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        const auto miss = firstCodePageMiss(c.text);
+        ASSERT_EQ(miss.has_value(), c.miss.has_value()) << c.text;
+        if (!miss)
+            continue;
+        EXPECT_EQ(miss->position, c.miss->position) << c.text;
+        EXPECT_EQ(miss->character, c.miss->character) << c.text;
+        EXPECT_EQ(miss->invalidUtf8, c.miss->invalidUtf8) << c.text;
+        EXPECT_EQ(miss->byteOffset, c.miss->byteOffset) << c.text;
+        EXPECT_EQ(miss->byteLength, c.miss->byteLength) << c.text;
+    }
+}
+
 } // namespace
