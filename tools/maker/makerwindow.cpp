@@ -253,7 +253,7 @@ QWidget* MakerWindow::buildPreviews() {
 }
 
 bool MakerWindow::busy() const {
-    return pictureWatcher->isRunning() || cardWatcher->isRunning();
+    return preparing || writing;
 }
 
 void MakerWindow::setWorking(const QString& what) {
@@ -261,8 +261,8 @@ void MakerWindow::setWorking(const QString& what) {
     workLabel->setText(what);
     workLabel->setVisible(working);
     progress->setVisible(working);
-    tryButton->setEnabled(!cardWatcher->isRunning());
-    saveButton->setEnabled(!cardWatcher->isRunning());
+    tryButton->setEnabled(!writing);
+    saveButton->setEnabled(!writing);
 }
 
 void MakerWindow::showOutcome(const QString& text, bool problem) {

@@ -88,6 +88,8 @@ private:
     void cardDone();
     void setWorking(const QString& what);
     void showOutcome(const QString& text, bool problem);
+    // The library's lines (what was done, warnings) as one text.
+    static QString linesOf(const std::vector<std::string>& lines);
 
     std::function<std::unique_ptr<MediaPlayer>()> makeTunePlayer;
     std::unique_ptr<MediaPlayer> tunePlayer;
@@ -130,10 +132,12 @@ private:
     std::optional<PreviewPicture> prepared;
     QFutureWatcher<PreviewPicture>* pictureWatcher = nullptr;
     QString preparingPath;
+    bool preparing = false; // until the watcher's finished slot has run, not only the work
     bool prepareAgain = false;
 
     // The card being written.
     QFutureWatcher<CardOutcome>* cardWatcher = nullptr;
     std::string cardPath;
     bool cardIsTrial = false;
+    bool writing = false;
 };

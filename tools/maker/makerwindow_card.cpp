@@ -12,16 +12,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
 
-namespace {
-
-QString joined(const std::vector<std::string>& lines) {
+QString MakerWindow::linesOf(const std::vector<std::string>& lines) {
     QStringList out;
     for (const std::string& line : lines)
         out << QString::fromStdString(line);
     return out.join(QLatin1Char('\n'));
 }
-
-} // namespace
 
 void MakerWindow::browseBackColor() {
     const QColor chosen =
@@ -69,7 +65,7 @@ void MakerWindow::tryCard() {
 }
 
 void MakerWindow::startCard(const std::string& outputPath, bool trial) {
-    if (cardWatcher->isRunning())
+    if (writing)
         return;
     std::string problem;
     const std::optional<CardRequest> request = cardRequest(outputPath, problem);
@@ -83,12 +79,14 @@ void MakerWindow::startCard(const std::string& outputPath, bool trial) {
     stopTune();
     cardPath = outputPath;
     cardIsTrial = trial;
+    writing = true;
     cardWatcher->setFuture(QtConcurrent::run([request = *request] { return makeCard(request); }));
     setWorking(trial ? QStringLiteral("Making the card to try…") : QStringLiteral("Writing the card…"));
 }
 
 void MakerWindow::cardDone() {
     const CardOutcome result = cardWatcher->result();
+    writing = false;
     setWorking(QString());
     const QString path = QString::fromStdString(cardPath);
     const bool trial = cardIsTrial;
@@ -109,7 +107,7 @@ void MakerWindow::cardDone() {
         text = QStringLiteral("Saved the card to %1").arg(QDir::toNativeSeparators(path));
     }
     if (!result.warnings.empty())
-        text += QStringLiteral("\nWarning: ") + joined(result.warnings);
+        text += QStringLiteral("\nWarning: ") + linesOf(result.warnings);
     showOutcome(text, false);
     Q_EMIT cardFinished(true);
 }

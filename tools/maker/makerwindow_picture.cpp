@@ -18,13 +18,6 @@
 
 namespace {
 
-QString joined(const std::vector<std::string>& lines) {
-    QStringList out;
-    for (const std::string& line : lines)
-        out << QString::fromStdString(line);
-    return out.join(QLatin1Char('\n'));
-}
-
 // What a dropped file is, told by its first bytes as the writer tells them.
 enum class DroppedKind { Picture, Tune, Other };
 
@@ -69,7 +62,7 @@ void MakerWindow::boardChanged() {
 void MakerWindow::startPreparing() {
     const QString path = chosenPicture;
     if (path.isEmpty()) {
-        if (!pictureWatcher->isRunning()) {
+        if (!preparing) {
             pictureNote->clear();
             drawPreview();
             Q_EMIT pictureReady();
@@ -78,7 +71,7 @@ void MakerWindow::startPreparing() {
         }
         return;
     }
-    if (pictureWatcher->isRunning()) {
+    if (preparing) {
         prepareAgain = true;
         return;
     }
@@ -88,6 +81,7 @@ void MakerWindow::startPreparing() {
     std::optional<PreviewPicture> earlier;
     if (prepared && preparedPath == path)
         earlier = prepared;
+    preparing = true;
     pictureWatcher->setFuture(QtConcurrent::run(
         [file = path.toStdString(), c = cols->value(), r = rows->value(), earlier = std::move(earlier)] {
             return preparePreviewPicture(file, c, r, earlier ? &*earlier : nullptr);
@@ -97,6 +91,7 @@ void MakerWindow::startPreparing() {
 
 void MakerWindow::preparationDone() {
     PreviewPicture result = pictureWatcher->result();
+    preparing = false;
     setWorking(QString());
     if (preparingPath == chosenPicture) {
         prepared = std::move(result);
@@ -115,7 +110,7 @@ void MakerWindow::preparationDone() {
     } else if (prepared) {
         QString note = QString::fromStdString(prepared->summary);
         if (!prepared->warnings.empty())
-            note += QStringLiteral("\nWarning: ") + joined(prepared->warnings);
+            note += QStringLiteral("\nWarning: ") + linesOf(prepared->warnings);
         pictureNote->setText(note);
     }
     drawPreview();
