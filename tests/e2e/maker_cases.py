@@ -47,6 +47,20 @@ class Maker:
             return f.read()
 
 
+def find_image(d, wid, expected):
+    """Where expected lies on the screen inside the window, or None."""
+    left, top, width, height = d.geometry(wid)
+    shot = d.grab(left, top, width, height)
+    first = expected.row(0)
+    for dy in range(height - expected.height + 1):
+        row, start = shot.row(dy), 0
+        while (at := row.find(first, start)) >= 0:
+            if at % 3 == 0 and shot.crop(at // 3, dy, expected.width, expected.height).data == expected.data:
+                return left + at // 3, top + dy
+            start = at + 1
+    return None
+
+
 def trailer_of(path):
     with open(path, "rb") as f:
         f.seek(-TRAILER, os.SEEK_END)
@@ -84,6 +98,12 @@ def case_card_made_in_the_maker_window(d):
     d.keys(colour, "Return")
     d.wait_gone("^Background colour$", maker.process.pid)
 
+    # The preview is the board the card will show, pixel for pixel (the picture fits the preview whole).
+    tiles = bevelled(pixels, cols, rows)
+    solved = list(range(cols * rows - 1)) + [None]
+    board = board_image(tiles, cols, rows, solved, rgb_of(back))
+    wait_for("the board preview in the maker window", lambda: find_image(d, maker.wid, board), timeout=20)
+
     # Tried first: the card runs from a private folder that goes when the card ends.
     maker.keys("alt+t")
     tried = d.window("^Tilvaro Lite$")
@@ -114,9 +134,7 @@ def case_card_made_in_the_maker_window(d):
     card = d.run_card(card_path, d.path("tmp"))
     game = card.game_window()
     dismiss_greeting(d, card)
-    tiles = bevelled(pixels, cols, rows)
-    solved = list(range(cols * rows - 1)) + [None]
-    origin = find_board(d, card, game, board_image(tiles, cols, rows, solved, rgb_of(back)))
+    origin = find_board(d, card, game, board)
     d.click(origin[0] + 10, origin[1] + 10)
     answer(d, card, "^Tilvaro$", "alt+y")
     wait_for("a scrambled board after a click on it", lambda: (lambda a: a is not None and a != solved)(
