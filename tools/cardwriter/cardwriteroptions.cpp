@@ -1,11 +1,10 @@
 // Parses the card writer's command line.
 #include "cardwriteroptions.h"
 
-#include "card/codepage.h"
+#include "cardmaking/cardtext.h"
 #include "platform/picturefault.h"
 
 #include <charconv>
-#include <cstdio>
 #include <functional>
 
 namespace {
@@ -28,40 +27,13 @@ std::optional<int> parseInRange(std::string_view text, int low, int high) {
     return value;
 }
 
-std::string codePointName(char32_t c) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-    return name;
-}
-
 // Converts a text to the card's code page; slot counts the NUL that ends the text.
 std::optional<std::string> cardText(std::string_view option, std::string_view utf8, std::size_t slot,
                                     std::string& error) {
-    if (const auto miss = firstCodePageMiss(utf8)) {
-        const std::string where = " at character " + std::to_string(miss->position);
-        if (miss->invalidUtf8) {
-            error = std::string(option) + " is not valid UTF-8" + where;
-        } else {
-            std::string character;
-            // The character itself, as the person typed it, unless it is a control character.
-            if (miss->character >= 0xA0)
-                character = "'" + std::string(utf8.substr(miss->byteOffset, miss->byteLength)) + "' ";
-            error = std::string(option) + " holds " + character + "(" + codePointName(miss->character) + ")" +
-                    where + ", which the card's Windows-1252 code page cannot store";
-        }
-        return std::nullopt;
-    }
-    auto converted = utf8ToWindows1252(utf8);
-    if (converted->find('\0') != std::string::npos) {
-        error = std::string(option) + " must not hold a NUL character";
-        return std::nullopt;
-    }
-    if (converted->size() >= slot) {
-        error = std::string(option) + " is " + std::to_string(converted->size()) +
-                " characters long; at most " + std::to_string(slot - 1) + " fit";
-        return std::nullopt;
-    }
-    return converted;
+    CardTextCheck check = checkCardText(option, utf8, slot);
+    if (!check.bytes)
+        error = std::move(check.problem);
+    return std::move(check.bytes);
 }
 
 } // namespace
@@ -216,13 +188,13 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         error = "no output file given (-o PATH); see --help";
         return result;
     }
-    auto sender = cardText("--from", from, 128, error);
+    auto sender = cardText("--from", from, kSenderSlot, error);
     if (!sender)
         return result;
-    auto recipient = cardText("--to", to, 128, error);
+    auto recipient = cardText("--to", to, kRecipientSlot, error);
     if (!recipient)
         return result;
-    auto text = cardText("--message", message, 256, error);
+    auto text = cardText("--message", message, kMessageSlot, error);
     if (!text)
         return result;
     card.sender = std::move(*sender);

@@ -1,0 +1,148 @@
+"""End-to-end cases of the card maker window: a card made through the window with the keyboard and
+the mouse, tried from the window, saved, and then played. Run through run_case.py."""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import board_image, check, wait_for  # noqa: E402
+from player_cases import (GREETING, answer, dismiss_greeting, exit_card, find_board, marked_picture,  # noqa: E402
+                          read_arrangement, rgb_of)
+from desktop import bevelled  # noqa: E402
+
+MAKER = "^Tilvaro Card Maker$"
+TRAILER = 532
+
+
+class Maker:
+    """The maker running on the private desktop with settings and temporary files of its own."""
+
+    def __init__(self, d):
+        self.d = d
+        self.tmp = d.path("maker-tmp")
+        os.makedirs(self.tmp, exist_ok=True)
+        runtime = d.path("runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env = d.env(QT_QPA_PLATFORM="xcb", TMPDIR=self.tmp, XDG_RUNTIME_DIR=runtime,
+                    XDG_CONFIG_HOME=d.path("config"), HOME=d.work,
+                    ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0",
+                    UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
+        self.log = os.path.join(d.work, "maker.stderr")
+        self.process = d._spawn([os.path.join(d.bin, "tilvaro-maker")], log="maker.stderr", env=env)
+        self.wid = d.window(MAKER, self.process.pid)
+
+    def keys(self, *keys):
+        self.d.keys(self.wid, *keys)
+
+    def type(self, text):
+        self.d.x("xdotool", "type", "--delay", "15", text, check_rc=True)
+
+    def field(self, access_key, text):
+        """Puts text into the field an access key leads to, replacing what it held."""
+        self.keys(access_key, "ctrl+a")
+        self.type(text)
+
+    def stderr(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+
+def find_image(d, wid, expected):
+    """Where expected lies on the screen inside the window, or None."""
+    left, top, width, height = d.geometry(wid)
+    shot = d.grab(left, top, width, height)
+    first = expected.row(0)
+    for dy in range(height - expected.height + 1):
+        row, start = shot.row(dy), 0
+        while (at := row.find(first, start)) >= 0:
+            if at % 3 == 0 and shot.crop(at // 3, dy, expected.width, expected.height).data == expected.data:
+                return left + at // 3, top + dy
+            start = at + 1
+    return None
+
+
+def trailer_of(path):
+    with open(path, "rb") as f:
+        f.seek(-TRAILER, os.SEEK_END)
+        t = f.read()
+    text = lambda at, size: t[at:at + size].split(b"\0", 1)[0]
+    return {"sender": text(0, 128), "recipient": text(128, 128), "message": text(256, 256),
+            "mode": t[521], "cols": t[522], "rows": t[523], "back": int.from_bytes(t[528:532], "little")}
+
+
+def case_card_made_in_the_maker_window(d):
+    cols, rows, back = 4, 3, "#203040"
+    picture, pixels = marked_picture(d, 300, 201, cols, rows)
+    tune = d.path("tune.mid")
+    d.tool("tilvaro-gen-tune", tune)
+    maker = Maker(d)
+
+    maker.field("alt+i", picture)
+    maker.keys("Return")
+    maker.field("alt+u", tune)
+    maker.keys("Return")
+    maker.field("alt+f", "Anna")
+    maker.field("alt+o", "Ben")
+    maker.field("alt+m", "Happy birthday!")
+    maker.field("alt+z", str(cols))
+    maker.keys("Tab", "ctrl+a")
+    maker.type(str(rows))
+    # The mode list: down to the next mode and back up to the gap in the corner.
+    maker.keys("alt+g", "Down", "Up")
+
+    # The colour dialog: its HTML field takes the colour, Return accepts it.
+    maker.keys("alt+b")
+    colour = d.window("^Background colour$", maker.process.pid)
+    d.keys(colour, "alt+h", "ctrl+a")
+    maker.type(back)
+    d.keys(colour, "Return")
+    d.wait_gone("^Background colour$", maker.process.pid)
+
+    # The preview is the board the card will show, pixel for pixel (the picture fits the preview whole).
+    tiles = bevelled(pixels, cols, rows)
+    solved = list(range(cols * rows - 1)) + [None]
+    board = board_image(tiles, cols, rows, solved, rgb_of(back))
+    wait_for("the board preview in the maker window", lambda: find_image(d, maker.wid, board), timeout=20)
+
+    # Tried first: the card runs from a private folder that goes when the card ends.
+    maker.keys("alt+t")
+    tried = d.window("^Tilvaro Lite$")
+    greeting = d.window(GREETING)
+    d.keys(greeting, "Return")
+    d.wait_gone(GREETING)
+    folders = [n for n in os.listdir(maker.tmp) if os.path.exists(os.path.join(maker.tmp, n, "card"))]
+    check(len(folders) == 1, f"the tried card is not in one private folder: {os.listdir(maker.tmp)}")
+    d.menu(tried, "alt+g", "x")
+    d.keys(d.window("^Tilvaro$"), "Return")
+    d.wait_gone("^Tilvaro Lite$")
+    wait_for("the tried card and its folder to be removed", lambda: os.listdir(maker.tmp) == [], timeout=20)
+
+    # Saved through the save dialog: the file name typed, Return to write.
+    card_path = d.path("made-card")
+    maker.keys("alt+a")
+    dialog = d.window("^Save card$", maker.process.pid)
+    d.keys(dialog, "ctrl+a")
+    maker.type(card_path)
+    d.keys(dialog, "Return")
+    wait_for("the saved card", lambda: os.path.exists(card_path) and os.access(card_path, os.X_OK))
+    fields = trailer_of(card_path)
+    check(fields == {"sender": b"Anna", "recipient": b"Ben", "message": b"Happy birthday!", "mode": 1,
+                     "cols": cols, "rows": rows, "back": 0x403020}, f"the card holds {fields}")
+    check(not [n for n in os.listdir(d.work) if n.startswith(".made-card")], "a temporary file was left")
+
+    # Played: the board as the maker showed it, then scrambled with a click on it.
+    card = d.run_card(card_path, d.path("tmp"))
+    game = card.game_window()
+    dismiss_greeting(d, card)
+    origin = find_board(d, card, game, board)
+    d.click(origin[0] + 10, origin[1] + 10)
+    answer(d, card, "^Tilvaro$", "alt+y")
+    wait_for("a scrambled board after a click on it", lambda: (lambda a: a is not None and a != solved)(
+        read_arrangement(d, origin, tiles, cols, rows, rgb_of(back))))
+    exit_card(d, card, game)
+
+    d.keys(maker.wid, "alt+F4")
+    check(maker.process.wait(timeout=30) == 0, "the maker did not end cleanly")
+    text = maker.stderr()
+    for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):
+        check(mark not in text, f"the maker reported a sanitizer error:\n{text[-4000:]}")

@@ -1,0 +1,341 @@
+// The card maker window as a person uses it: fields filled in, the previews read back as pixels,
+// cards written by the real library and read back by the card reader.
+#include "card/cardreader.h"
+#include "greetingpreview.h"
+#include "makersettings.h"
+#include "makerwindow.h"
+#include "photomaker.h"
+#include "platform/fluidmediaplayer.h"
+#include "progress/tformprogress.h"
+#include "scratchdir.h"
+#include "tunes.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr QRgb kPictureColour = qRgb(0x30, 0xA0, 0x50);
+
+// A BMP of one colour, so every tile's middle shows that colour and nothing else.
+std::string writePicture(const ScratchDir& dir, const std::string& name, int width, int height,
+                         QRgb colour = kPictureColour) {
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    const std::string path = dir.path(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
+    return path;
+}
+
+std::unique_ptr<MediaPlayer> silentTunePlayer() {
+    return std::make_unique<FluidMediaPlayer>(std::vector<std::string>{FluidMediaPlayer::kNullDriver});
+}
+
+class MakerWindowTest : public ::testing::Test {
+protected:
+    MakerWindowTest() : window(silentTunePlayer) { window.show(); }
+
+    template <class W> W* find(const char* name) {
+        W* widget = window.findChild<W*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QString text(const char* name) { return find<QLabel>(name)->text(); }
+
+    // Waits for the signal that follows what was just asked, unless it came already.
+    static void waitFor(QSignalSpy& spy) {
+        if (spy.isEmpty())
+            ASSERT_TRUE(spy.wait(60000));
+    }
+    void choosePicture(const std::string& path) {
+        QSignalSpy ready(&window, &MakerWindow::pictureReady);
+        window.choosePicture(QString::fromStdString(path));
+        EXPECT_TRUE(find<QWidget>("progress")->isVisible())
+            << "the picture is prepared while the window goes on";
+        waitFor(ready);
+    }
+    void setBoard(int cols, int rows) {
+        for (auto [name, value] : {std::pair{"cols", cols}, std::pair{"rows", rows}}) {
+            QSpinBox* box = find<QSpinBox>(name);
+            if (box->value() == value)
+                continue;
+            QSignalSpy ready(&window, &MakerWindow::pictureReady);
+            box->setValue(value);
+            waitFor(ready);
+        }
+    }
+    void setMode(int mode) {
+        QComboBox* box = find<QComboBox>("mode");
+        box->setCurrentIndex(box->findData(mode));
+    }
+    bool save(const std::string& path) {
+        QSignalSpy finished(&window, &MakerWindow::cardFinished);
+        window.saveCardTo(QString::fromStdString(path));
+        waitFor(finished);
+        return !finished.isEmpty() && finished.first().first().toBool();
+    }
+
+    // The colour in the middle of cell (col, row) of the board preview as it is shown.
+    QRgb cellColour(int col, int row, int cols, int rows) {
+        const QImage shown = find<QLabel>("boardPreview")->pixmap().toImage();
+        EXPECT_FALSE(shown.isNull());
+        const int x = (2 * col + 1) * (shown.width() / cols) / 2,
+                  y = (2 * row + 1) * (shown.height() / rows) / 2;
+        return shown.pixel(x, y) & 0xFFFFFF;
+    }
+
+    ScratchDir dir;
+    MakerWindow window;
+};
+
+TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
+    const std::string picture = writePicture(dir, "holiday.bmp", 300, 200);
+    const std::string tune = dir.path("song.mid");
+    const std::vector<char> tuneBytes = tunes::makeTune(8);
+    dir.write("song.mid", std::vector<uint8_t>(tuneBytes.begin(), tuneBytes.end()));
+
+    choosePicture(picture);
+    window.chooseTune(QString::fromStdString(tune));
+    QTest::keyClicks(find<QLineEdit>("sender"), QStringLiteral("Zo"));
+    find<QLineEdit>("sender")->insert(QStringLiteral("ë"));
+    QTest::keyClicks(find<QLineEdit>("recipient"), QStringLiteral("Ben & Co"));
+    find<QPlainTextEdit>("message")->setPlainText(
+        QStringLiteral("Happy birthday!\nSee you on Sunday – €5 says so."));
+    setBoard(5, 3);
+    setMode(2);
+    window.setBackColor(0x00403020);
+
+    const std::string card = dir.path("cards/birthday");
+    std::filesystem::create_directory(dir.path("cards"));
+    QSignalSpy finished(&window, &MakerWindow::cardFinished);
+    window.saveCardTo(QString::fromStdString(card));
+    EXPECT_TRUE(find<QWidget>("progress")->isVisible()) << "the card is written while the window goes on";
+    EXPECT_FALSE(find<QPushButton>("saveCard")->isEnabled());
+    waitFor(finished);
+    ASSERT_TRUE(finished.first().first().toBool()) << text("outcome").toStdString();
+    EXPECT_FALSE(find<QWidget>("progress")->isVisible());
+    EXPECT_TRUE(text("outcome").contains(QString::fromStdString(card))) << text("outcome").toStdString();
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards", "holiday.bmp", "song.mid"}));
+    EXPECT_EQ(std::filesystem::directory_iterator(dir.path("cards"))->path().filename(), "birthday")
+        << "nothing but the card is left beside it";
+    struct stat info {};
+    ASSERT_EQ(stat(card.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0111, 0111u);
+
+    CardReader reader;
+    ASSERT_TRUE(reader.open(card));
+    const std::optional<CardTrailer> trailer = reader.readTrailer();
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->Sender, "Zo\xEB");
+    EXPECT_EQ(trailer->Recipient, "Ben & Co");
+    EXPECT_EQ(trailer->Message, "Happy birthday!\nSee you on Sunday \x96 \x80"
+                                "5 says so.");
+    EXPECT_EQ(trailer->BoardCols, 5);
+    EXPECT_EQ(trailer->BoardRows, 3);
+    EXPECT_EQ(trailer->BoardMode, 2);
+    EXPECT_EQ(trailer->BackColor, 0x00403020u);
+    EXPECT_EQ(trailer->PictureIsBmp, 1);
+    EXPECT_EQ(reader.readPicture(*trailer).bytes, readBytes(picture))
+        << "a small upright picture goes on as it is";
+    EXPECT_EQ(reader.readTune(*trailer).bytes, readBytes(tune));
+
+    EXPECT_EQ(lastFolder(MakerFolder::Picture).toStdString(), dir.root.string());
+    EXPECT_EQ(lastFolder(MakerFolder::Card).toStdString(), dir.path("cards"));
+}
+
+TEST_F(MakerWindowTest, RefusedPictureShowsTheWritersWordsAndWritesNothing) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int cols;
+        const char* words; // as the writer puts it
+    };
+    QImage tiny(4, 4, QImage::Format_RGB888);
+    tiny.fill(Qt::white);
+    tiny.save(QString::fromStdString(dir.path("tiny.bmp")), "BMP");
+    std::vector<uint8_t> truncated = readBytes(writePicture(dir, "whole.bmp", 64, 64));
+    truncated.resize(truncated.size() / 2);
+    const Case cases[] = {
+        {"not a picture", {'h', 'e', 'l', 'l', 'o'}, 4, "neither a JPEG nor a BMP file"},
+        {"a bitmap cut short", truncated, 4, ""},
+        {"fewer pixels than tiles", readBytes(dir.path("tiny.bmp")), 5, "too small for 5 \u00D7 4 tiles"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setBoard(c.cols, 4);
+        const std::string picture = dir.write(std::string("bad-") + std::to_string(&c - cases), c.bytes);
+        choosePicture(picture);
+        const QString note = text("pictureNote");
+        EXPECT_TRUE(note.startsWith(QStringLiteral("This picture cannot go on a card: ")))
+            << note.toStdString();
+        EXPECT_TRUE(note.contains(QString::fromUtf8(c.words))) << note.toStdString();
+        EXPECT_TRUE(find<QLabel>("boardPreview")->pixmap().isNull());
+
+        const auto before = dir.names();
+        EXPECT_FALSE(save(dir.path("card")));
+        EXPECT_EQ(dir.names(), before) << "no card and no temporary file";
+        const QString reason = note.mid(note.indexOf(QStringLiteral(": ")) + 2);
+        EXPECT_TRUE(text("outcome").contains(reason)) << text("outcome").toStdString();
+    }
+}
+
+TEST_F(MakerWindowTest, BoardPreviewFollowsSizeModeAndColour) {
+    setBoard(4, 4);
+    EXPECT_TRUE(text("boardPreview").contains(QStringLiteral("4 × 4 numbered squares")));
+
+    choosePicture(writePicture(dir, "green.bmp", 400, 320));
+    const QRgb red = qRgb(0xFF, 0, 0), blue = qRgb(0, 0, 0xFF);
+    window.setBackColor(0x000000FF);
+    EXPECT_EQ(cellColour(3, 3, 4, 4), red & 0xFFFFFF) << "the gap shows the background";
+    EXPECT_EQ(cellColour(0, 0, 4, 4), kPictureColour & 0xFFFFFF);
+    window.setBackColor(0x00FF0000);
+    EXPECT_EQ(cellColour(3, 3, 4, 4), blue & 0xFFFFFF);
+
+    setBoard(5, 4);
+    EXPECT_EQ(cellColour(4, 3, 5, 4), blue & 0xFFFFFF) << "the gap moved to the new corner";
+    EXPECT_EQ(cellColour(3, 3, 5, 4), kPictureColour & 0xFFFFFF);
+
+    // Twenty tiles in the mode with more stones: two stones, the gap anywhere.
+    setMode(3);
+    int gaps = 0, tiles = 0, others = 0;
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col < 5; ++col) {
+            const QRgb seen = cellColour(col, row, 5, 4);
+            (seen == (blue & 0xFFFFFF) ? gaps : seen == (kPictureColour & 0xFFFFFF) ? tiles : others) += 1;
+        }
+    EXPECT_EQ(gaps, 1);
+    EXPECT_EQ(others, 2) << "the stones";
+    EXPECT_EQ(tiles, 17);
+    EXPECT_TRUE(text("modeNote").contains(QStringLiteral("2 stones")));
+
+    window.choosePicture(QString());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(text("boardPreview").contains(QStringLiteral("5 × 4 numbered squares")));
+}
+
+TEST_F(MakerWindowTest, PhotoIsPreviewedFittedAndTurnedAsTheCardWillShowIt) {
+    // Stored lying on its side with the EXIF tag that stands it up, and larger than a card shows.
+    const std::vector<uint8_t> photo = makePhoto("orient6", 1800, 2400);
+    choosePicture(dir.write("camera.jpg", photo));
+    EXPECT_TRUE(text("pictureNote").contains(QStringLiteral("turned"))) << text("pictureNote").toStdString();
+    EXPECT_TRUE(text("pictureNote").contains(QStringLiteral("scaled 2400 × 1800")));
+
+    const QImage shown = find<QLabel>("boardPreview")->pixmap().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(shown.height(), shown.width()) << "upright";
+    // Middles of three tiles of the solved 4 x 4 board, in the photo's own colours.
+    for (auto [col, row] : {std::pair{0, 0}, std::pair{3, 0}, std::pair{0, 3}}) {
+        SCOPED_TRACE(testing::Message() << "tile " << col << ", " << row);
+        const PhotoColour want = photoColourAt((2 * col + 1) / 8.0, (2 * row + 1) / 8.0);
+        const QColor seen = QColor::fromRgb(cellColour(col, row, 4, 4));
+        EXPECT_NEAR(seen.red(), want.r, 12);
+        EXPECT_NEAR(seen.green(), want.g, 12);
+        EXPECT_NEAR(seen.blue(), want.b, 12);
+    }
+}
+
+TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
+    const TFormProgress* greeting = window.findChild<GreetingPreview*>()->greeting();
+    QTest::keyClicks(find<QLineEdit>("sender"), QStringLiteral("Anna"));
+    find<QLineEdit>("recipient")->setText(QStringLiteral("Ωmar 🎂"));
+    find<QPlainTextEdit>("message")->setPlainText(QString(256, QLatin1Char('x')));
+
+    EXPECT_EQ(greeting->LabelSender->text(), QStringLiteral("Anna"));
+    EXPECT_EQ(greeting->LabelRecipient->text(), QStringLiteral("Ωmar 🎂"));
+    EXPECT_EQ(text("senderLeft"), QStringLiteral("123 left"));
+    EXPECT_EQ(text("messageLeft"), QStringLiteral("1 too many"));
+    const QString note = text("textNote");
+    EXPECT_TRUE(note.contains(QStringLiteral("The recipient's name holds 'Ω' (U+03A9) at character 1")))
+        << note.toStdString();
+    EXPECT_TRUE(note.contains(QStringLiteral("The message is 256 characters long; at most 255 fit")));
+
+    // The character is marked in the line where it stands.
+    const auto markedPixels = [](QWidget* edit) {
+        const QImage shot = edit->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                count += (shot.pixel(x, y) & 0xFFFFFF) == 0xFF6060;
+        return count;
+    };
+    EXPECT_GT(markedPixels(find<QLineEdit>("recipient")), 20);
+    EXPECT_EQ(markedPixels(find<QLineEdit>("sender")), 0);
+
+    EXPECT_FALSE(save(dir.path("card")));
+    EXPECT_TRUE(text("outcome").contains(QStringLiteral("'Ω' (U+03A9)")));
+    find<QLineEdit>("recipient")->setText(QStringLiteral("Omar"));
+    EXPECT_EQ(markedPixels(find<QLineEdit>("recipient")), 0);
+    EXPECT_TRUE(dir.names().empty());
+
+    // A message character is marked in the editor where it stands, a whole surrogate pair at once.
+    QPlainTextEdit* message = find<QPlainTextEdit>("message");
+    message->setPlainText(QStringLiteral("Hi 🎂 there"));
+    const auto marks = message->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks.first().cursor.selectionStart(), 3);
+    EXPECT_EQ(marks.first().cursor.selectionEnd(), 5);
+    message->setPlainText(QStringLiteral("Hi there"));
+    EXPECT_TRUE(message->extraSelections().isEmpty());
+    EXPECT_EQ(greeting->LabelMessage->text(), QStringLiteral("Hi there"));
+}
+
+TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
+    const std::string picture = writePicture(dir, "photo.mid", 120, 90); // a picture, whatever its name says
+    const std::vector<char> tune = tunes::makeTune(2);
+    const std::string tunePath = dir.write("song.jpg", std::vector<uint8_t>(tune.begin(), tune.end()));
+    const std::string other = dir.write("notes.txt", {'h', 'i'});
+    const auto drop = [this](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        // A drop goes only where the drag entered and was accepted.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    };
+    QSignalSpy ready(&window, &MakerWindow::pictureReady);
+    drop(picture);
+    waitFor(ready);
+    drop(tunePath);
+    drop(other);
+    EXPECT_EQ(find<QLineEdit>("picturePath")->text().toStdString(), picture);
+    EXPECT_EQ(find<QLineEdit>("tunePath")->text().toStdString(), tunePath);
+    EXPECT_TRUE(text("outcome").contains(QStringLiteral("neither a JPEG or BMP picture nor a MIDI tune")));
+    EXPECT_FALSE(find<QLabel>("boardPreview")->pixmap().isNull());
+}
+
+TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
+    QPushButton* play = find<QPushButton>("playTune");
+    QPushButton* stop = find<QPushButton>("stopTune");
+    EXPECT_FALSE(play->isEnabled()) << "no tune, nothing to play";
+
+    const std::vector<char> tune = tunes::makeTune(200);
+    window.chooseTune(
+        QString::fromStdString(dir.write("long.mid", std::vector<uint8_t>(tune.begin(), tune.end()))));
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_EQ(text("tuneNote"), QStringLiteral("Playing"));
+    EXPECT_TRUE(stop->isEnabled());
+    EXPECT_FALSE(play->isEnabled());
+    QTest::mouseClick(stop, Qt::LeftButton);
+    EXPECT_TRUE(tunes::runEventsUntil([&] { return play->isEnabled(); }, std::chrono::seconds(10)));
+    EXPECT_FALSE(stop->isEnabled());
+
+    window.chooseTune(QString::fromStdString(dir.write("not.mid", {'R', 'I', 'F', 'F'})));
+    QTest::mouseClick(play, Qt::LeftButton);
+    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("is not a MIDI file")))
+        << text("tuneNote").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The maker window's layout: the fields on the left, the previews on the right.
+#include "makerwindow.h"
+
+#include "boardmodes.h"
+#include "greetingpreview.h"
+#include "platform/mediaplayer.h"
+#include "trialcards.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename W> W* named(W* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel* noteLabel(const char* name) {
+    auto* label = named(new QLabel, name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A path field with its label, Choose and None buttons in one row; the path may be typed.
+QHBoxLayout* pathRow(QLabel* label, QLineEdit* field, QPushButton* choose, QPushButton* none) {
+    label->setBuddy(field);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(field, 1);
+    row->addWidget(choose);
+    row->addWidget(none);
+    return row;
+}
+
+} // namespace
+
+MakerWindow::MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTunePlayer, QWidget* parent)
+    : QMainWindow(parent), makeTunePlayer(std::move(makeTunePlayer)) {
+    setWindowTitle(QStringLiteral("Tilvaro Card Maker"));
+    setObjectName(QStringLiteral("makerWindow"));
+    setAcceptDrops(true);
+    trials = new TrialCards(this);
+    pictureWatcher = new QFutureWatcher<PreviewPicture>(this);
+    connect(pictureWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::preparationDone);
+    cardWatcher = new QFutureWatcher<CardOutcome>(this);
+    connect(cardWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::cardDone);
+    buildWindow();
+    textsChanged();
+    setBackColor(cardBackColor);
+    updateTuneButtons();
+}
+
+MakerWindow::~MakerWindow() {
+    // The fields signal as they go (a path field loses the focus): nothing may reach this window then.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    // A preparation or a card under way finishes before the window's parts go.
+    pictureWatcher->waitForFinished();
+    cardWatcher->waitForFinished();
+    if (!cardPath.empty() && cardIsTrial)
+        trials->discard(cardPath);
+}
+
+void MakerWindow::buildWindow() {
+    auto* central = new QWidget;
+    auto* columns = new QHBoxLayout(central);
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(buildPictureGroup());
+    fields->addWidget(buildTuneGroup());
+    fields->addWidget(buildTextGroup());
+    fields->addWidget(buildBoardGroup());
+
+    tryButton = named(new QPushButton(QStringLiteral("&Try the card")), "tryCard");
+    saveButton = named(new QPushButton(QStringLiteral("S&ave card…")), "saveCard");
+    connect(tryButton, &QPushButton::clicked, this, &MakerWindow::tryCard);
+    connect(saveButton, &QPushButton::clicked, this, &MakerWindow::browseSave);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(tryButton);
+    buttons->addWidget(saveButton);
+    fields->addLayout(buttons);
+    outcome = noteLabel("outcome");
+    fields->addWidget(outcome);
+    fields->addStretch(1);
+
+    columns->addLayout(fields, 1);
+    columns->addWidget(buildPreviews());
+    setCentralWidget(central);
+
+    workLabel = named(new QLabel, "workLabel");
+    progress = named(new QProgressBar, "progress");
+    // No share of the work can be told in advance: the bar only shows that work goes on.
+    progress->setRange(0, 0);
+    progress->setMaximumWidth(160);
+    statusBar()->addPermanentWidget(workLabel);
+    statusBar()->addPermanentWidget(progress);
+    workLabel->hide();
+    progress->hide();
+
+    // Connected once every part they touch is there.
+    for (QSpinBox* box : {cols, rows})
+        connect(box, &QSpinBox::valueChanged, this, &MakerWindow::boardChanged);
+    connect(mode, &QComboBox::currentIndexChanged, this, &MakerWindow::drawPreview);
+}
+
+QWidget* MakerWindow::buildPictureGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Picture"));
+    auto* layout = new QVBoxLayout(group);
+    picturePath = named(new QLineEdit, "picturePath");
+    picturePath->setPlaceholderText(QStringLiteral("None: the card plays as numbered squares"));
+    auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "choosePicture");
+    auto* none = named(new QPushButton(QStringLiteral("No picture")), "noPicture");
+    // A typed path counts once it is confirmed with Return or the field is left.
+    connect(picturePath, &QLineEdit::editingFinished, this, [this] {
+        if (picturePath->text() != chosenPicture)
+            choosePicture(picturePath->text());
+    });
+    connect(choose, &QPushButton::clicked, this, &MakerWindow::browsePicture);
+    connect(none, &QPushButton::clicked, this, [this] { choosePicture(QString()); });
+    layout->addLayout(pathRow(new QLabel(QStringLiteral("P&icture file:")), picturePath, choose, none));
+    pictureNote = noteLabel("pictureNote");
+    layout->addWidget(pictureNote);
+    return group;
+}
+
+QWidget* MakerWindow::buildTuneGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Tune"));
+    auto* layout = new QVBoxLayout(group);
+    tunePath = named(new QLineEdit, "tunePath");
+    tunePath->setPlaceholderText(QStringLiteral("None: the card is silent"));
+    auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "chooseTune");
+    auto* none = named(new QPushButton(QStringLiteral("No tune")), "noTune");
+    connect(tunePath, &QLineEdit::editingFinished, this, [this] {
+        if (tunePath->text() != chosenTune)
+            chooseTune(tunePath->text());
+    });
+    connect(choose, &QPushButton::clicked, this, &MakerWindow::browseTune);
+    connect(none, &QPushButton::clicked, this, [this] { chooseTune(QString()); });
+    layout->addLayout(pathRow(new QLabel(QStringLiteral("T&une file:")), tunePath, choose, none));
+    playButton = named(new QPushButton(QStringLiteral("Play")), "playTune");
+    stopButton = named(new QPushButton(QStringLiteral("Stop")), "stopTune");
+    connect(playButton, &QPushButton::clicked, this, &MakerWindow::playTune);
+    connect(stopButton, &QPushButton::clicked, this, &MakerWindow::stopTune);
+    auto* row = new QHBoxLayout;
+    row->addWidget(playButton);
+    row->addWidget(stopButton);
+    tuneNote = noteLabel("tuneNote");
+    row->addWidget(tuneNote, 1);
+    layout->addLayout(row);
+    return group;
+}
+
+QWidget* MakerWindow::buildTextGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Greeting"));
+    auto* form = new QFormLayout(group);
+    sender = named(new QLineEdit, "sender");
+    recipient = named(new QLineEdit, "recipient");
+    message = named(new QPlainTextEdit, "message");
+    message->setTabChangesFocus(true);
+    message->setFixedHeight(message->fontMetrics().lineSpacing() * 5 + 12);
+    senderLeft = named(new QLabel, "senderLeft");
+    recipientLeft = named(new QLabel, "recipientLeft");
+    messageLeft = named(new QLabel, "messageLeft");
+    const auto addRow = [&](const QString& caption, QWidget* field, QLabel* left) {
+        auto* label = new QLabel(caption);
+        label->setBuddy(field);
+        auto* row = new QHBoxLayout;
+        row->addWidget(field, 1);
+        row->addWidget(left, 0, Qt::AlignTop);
+        form->addRow(label, row);
+    };
+    addRow(QStringLiteral("&From:"), sender, senderLeft);
+    addRow(QStringLiteral("T&o:"), recipient, recipientLeft);
+    addRow(QStringLiteral("&Message:"), message, messageLeft);
+    for (QLineEdit* edit : {sender, recipient}) {
+        connect(edit, &QLineEdit::textChanged, this, &MakerWindow::textsChanged);
+        // Marks stand at a place in the text, so they are placed again as the cursor moves.
+        connect(edit, &QLineEdit::cursorPositionChanged, this, &MakerWindow::textsChanged);
+    }
+    connect(message, &QPlainTextEdit::textChanged, this, &MakerWindow::textsChanged);
+    textNote = noteLabel("textNote");
+    form->addRow(textNote);
+    return group;
+}
+
+QWidget* MakerWindow::buildBoardGroup() {
+    auto* group = new QGroupBox(QStringLiteral("Board"));
+    auto* form = new QFormLayout(group);
+    cols = named(new QSpinBox, "cols");
+    rows = named(new QSpinBox, "rows");
+    for (QSpinBox* box : {cols, rows})
+        box->setRange(3, 20);
+    cols->setValue(kDefaultBoardCols);
+    rows->setValue(kDefaultBoardRows);
+    auto* size = new QHBoxLayout;
+    size->addWidget(cols);
+    size->addWidget(new QLabel(QStringLiteral("columns by")));
+    size->addWidget(rows);
+    size->addWidget(new QLabel(QStringLiteral("rows")));
+    size->addStretch(1);
+    auto* sizeLabel = new QLabel(QStringLiteral("Si&ze:"));
+    sizeLabel->setBuddy(cols);
+    form->addRow(sizeLabel, size);
+
+    mode = named(new QComboBox, "mode");
+    for (const BoardModeChoice& choice : boardModeChoices()) {
+        mode->addItem(QString::fromUtf8(choice.name), choice.mode);
+        mode->setItemData(mode->count() - 1, QString::fromUtf8(choice.detail), Qt::ToolTipRole);
+    }
+    mode->setCurrentIndex(mode->findData(kDefaultBoardMode));
+    auto* modeLabel = new QLabel(QStringLiteral("&Gap and stones:"));
+    modeLabel->setBuddy(mode);
+    form->addRow(modeLabel, mode);
+    modeNote = noteLabel("modeNote");
+    form->addRow(modeNote);
+
+    colorButton = named(new QPushButton(QStringLiteral("&Background colour…")), "backColor");
+    connect(colorButton, &QPushButton::clicked, this, &MakerWindow::browseBackColor);
+    form->addRow(colorButton);
+    return group;
+}
+
+QWidget* MakerWindow::buildPreviews() {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("The board, solved:")));
+    boardPreview = named(new QLabel, "boardPreview");
+    boardPreview->setFixedSize(400, 300);
+    boardPreview->setAlignment(Qt::AlignCenter);
+    boardPreview->setWordWrap(true);
+    boardPreview->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(boardPreview);
+    layout->addWidget(new QLabel(QStringLiteral("The greeting:")));
+    greeting = new GreetingPreview;
+    layout->addWidget(greeting, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+bool MakerWindow::busy() const {
+    return preparing || writing;
+}
+
+void MakerWindow::setWorking(const QString& what) {
+    const bool working = busy();
+    workLabel->setText(what);
+    workLabel->setVisible(working);
+    progress->setVisible(working);
+    tryButton->setEnabled(!writing);
+    saveButton->setEnabled(!writing);
+}
+
+void MakerWindow::showOutcome(const QString& text, bool problem) {
+    outcome->setText(text);
+    QPalette palette = outcome->palette();
+    palette.setColor(QPalette::WindowText,
+                     problem ? QColor(0xB0, 0x00, 0x00) : palette.color(QPalette::Text));
+    outcome->setPalette(palette);
+    statusBar()->showMessage(text);
+}
+
+void MakerWindow::closeEvent(QCloseEvent* event) {
+    if (tunePlayer) {
+        tunePlayer->OnNotify = nullptr;
+        tunePlayer->Close();
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,25 @@
+// A picture made ready for the previews, by the same preparation the card gets.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct PreviewPicture {
+    std::optional<std::string> refusal; // set: the picture cannot go on a card, in the writer's words
+    std::vector<std::string> warnings;
+    std::string summary; // what the preparation did, in a line
+    // The bytes the card will carry, kept so a change of board size checks them again cheaply.
+    std::shared_ptr<const std::vector<uint8_t>> cardBytes;
+    bool isBmp = false;
+    QImage image; // as the player will show it, before the board cuts it
+};
+
+// Reads and prepares the picture at path for a board of cols x rows; slow for a large photo, so it
+// runs off the window's thread. With earlier, the same picture prepared before, only the board's
+// tile checks are made again on the bytes the card will carry: the picture keeps its size.
+PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows,
+                                     const PreviewPicture* earlier = nullptr);
