@@ -71,6 +71,10 @@ public:
     bool LoadPicture(const std::optional<QString>& path);
     void ReleasePicture();
     bool ReadPicture(const QString& path);
+    // The picture as the file holds it, before the bevels; null when it cannot be read.
+    QImage ReadUnbevelledPicture(const QString& path);
+    // ThumbnailBitmap, read again for the thumbnail window when the picture has none.
+    void MakeThumbnail();
     void FitWindowToPicture();
     bool LayoutBoard();
     void CreateBackBuffers();
@@ -115,7 +119,7 @@ public:
     std::unique_ptr<QFont> NumberFont;
     QColor NumberFontColor = Qt::black;
     std::unique_ptr<QImage> PictureBitmap;    // Format_RGB888, bevelled by Layout
-    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB888, never bevelled
+    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB888, never bevelled; only while the thumbnail shows
     std::unique_ptr<QImage> BoardBitmap;      // Format_RGB32
     std::optional<QString> LoadedPicture;
     std::string TempDir;

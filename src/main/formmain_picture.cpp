@@ -103,7 +103,7 @@ void TFormMain::ReleasePicture() {
     Idle = true;
 }
 
-bool TFormMain::ReadPicture(const QString& path) {
+QImage TFormMain::ReadUnbevelledPicture(const QString& path) {
     QImage image;
     if (path.compare(QStringLiteral("Numeric"), Qt::CaseInsensitive) == 0) {
         image = DrawNumericPicture();
@@ -118,6 +118,19 @@ bool TFormMain::ReadPicture(const QString& path) {
     }
     if (!image.isNull())
         image = image.convertToFormat(QImage::Format_RGB888);
+    return image;
+}
+
+void TFormMain::MakeThumbnail() {
+    if (ThumbnailBitmap || !PictureBitmap || !LoadedPicture)
+        return;
+    QImage image = ReadUnbevelledPicture(*LoadedPicture);
+    if (image.size() == PictureBitmap->size())
+        ThumbnailBitmap = std::make_unique<QImage>(std::move(image));
+}
+
+bool TFormMain::ReadPicture(const QString& path) {
+    QImage image = ReadUnbevelledPicture(path);
     // Tiles of no width or height could neither be bevelled nor played.
     if (image.isNull() || image.width() < Puzzle->Cols() || image.height() < Puzzle->Rows()) {
         ShowError(QStringLiteral("Unable to open %1.").arg(path), QStringLiteral("Tilvaro"));
@@ -129,7 +142,12 @@ bool TFormMain::ReadPicture(const QString& path) {
         return false;
     }
     PictureBitmap = std::make_unique<QImage>(std::move(image));
-    ThumbnailBitmap = std::make_unique<QImage>(CopyPrefaulted(*PictureBitmap));
+    // Only a thumbnail on screen needs the picture without its bevels. Otherwise it is read again
+    // when the thumbnail is switched on, so a large picture is not held twice for a window that
+    // most games never open.
+    ThumbnailBitmap.reset();
+    if (OrgWindow)
+        ThumbnailBitmap = std::make_unique<QImage>(CopyPrefaulted(*PictureBitmap));
     return true;
 }
 

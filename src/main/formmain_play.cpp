@@ -54,6 +54,7 @@ void TFormMain::ShowthumbnailMenuClick() {
         if (OrgWindow)
             ShowthumbnailMenuClick();
     });
+    MakeThumbnail();
     OrgWindow->SetPicture(ThumbnailBitmap.get());
     OrgWindow->show();
     // The arrow keys belong to the game, not to the thumbnail.

@@ -171,7 +171,11 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(form->BoardBitmap->size(), QSize(kWidth, kHeight));
     EXPECT_EQ(form->BoardBitmap->format(), QImage::Format_RGB32);
 
-    // The picture carries the bevels; the thumbnail does not; the gap shows BackColor (pure blue).
+    // The picture carries the bevels; the thumbnail, read when it is switched on, does not; the gap
+    // shows BackColor (pure blue).
+    EXPECT_EQ(form->ThumbnailBitmap, nullptr);
+    form->ShowthumbnailMenu->trigger();
+    ASSERT_NE(form->ThumbnailBitmap, nullptr);
     const QImage& thumb = *form->ThumbnailBitmap;
     const QImage& picture = *form->PictureBitmap;
     const auto lighter = [](QRgb c, int by) {
@@ -219,6 +223,8 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     EXPECT_EQ(progress->LabelMessage->text().count('\n'), 3);
 
     // The offscreen screen is 800 x 800: cell min(800 / 6, 800 / 6) = 133.
+    form->ShowthumbnailMenu->trigger();
+    ASSERT_NE(form->ThumbnailBitmap, nullptr);
     EXPECT_EQ(form->ThumbnailBitmap->size(), QSize(399, 399));
     const QImage& thumb = *form->ThumbnailBitmap;
     EXPECT_EQ(thumb.pixel(2, 2), qRgb(255, 128, 255));
@@ -612,6 +618,8 @@ TEST_F(GameWindow, BmpPictureIsReadAsBitmap) {
     Start(spec);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(form->PictureFile, QString::fromStdString(form->TempDir + "tilvaro.bmp"));
+    form->ShowthumbnailMenu->trigger();
+    ASSERT_NE(form->ThumbnailBitmap, nullptr);
     EXPECT_EQ(form->ThumbnailBitmap->convertToFormat(QImage::Format_RGB888), TestPicture(kWidth, kHeight));
 }
 
