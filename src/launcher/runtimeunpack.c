@@ -47,19 +47,26 @@ static int fill(struct Stream* s) {
 }
 
 // Decompresses more into out; -1 on damage or at the end of the frame.
+// One call of the decompressor on more of the compressed stream; a stream that ends early is damaged.
+static int step(struct Stream* s) {
+    if (fill(s) != 0)
+        return -1;
+    if (s->in.pos == s->in.size)
+        return s->failure = UNPACK_DAMAGED, -1;
+    s->lastCode = ZSTD_decompressStream(s->z, &s->out, &s->in);
+    if (ZSTD_isError(s->lastCode))
+        return s->failure = UNPACK_DAMAGED, -1;
+    return 0;
+}
+
 static int more(struct Stream* s) {
     s->out.pos = 0;
     s->taken = 0;
     while (s->out.pos == 0) {
         if (s->lastCode == 0)
             return s->failure = UNPACK_DAMAGED, -1;
-        if (fill(s) != 0)
+        if (step(s) != 0)
             return -1;
-        if (s->in.pos == s->in.size)
-            return s->failure = UNPACK_DAMAGED, -1;
-        s->lastCode = ZSTD_decompressStream(s->z, &s->out, &s->in);
-        if (ZSTD_isError(s->lastCode))
-            return s->failure = UNPACK_DAMAGED, -1;
     }
     return 0;
 }
@@ -86,13 +93,8 @@ static int finish(struct Stream* s) {
         if (s->taken != s->out.pos)
             return s->failure = UNPACK_DAMAGED, -1;
         s->out.pos = s->taken = 0;
-        if (fill(s) != 0)
+        if (step(s) != 0)
             return -1;
-        if (s->in.pos == s->in.size)
-            return s->failure = UNPACK_DAMAGED, -1;
-        s->lastCode = ZSTD_decompressStream(s->z, &s->out, &s->in);
-        if (ZSTD_isError(s->lastCode))
-            return s->failure = UNPACK_DAMAGED, -1;
     }
     if (s->taken != s->out.pos || s->in.pos != s->in.size || s->next != s->end)
         return s->failure = UNPACK_DAMAGED, -1;

@@ -1,6 +1,8 @@
 // Draws cells into a 32-bit back buffer.
 #include "main/boardcanvas.h"
 
+#include "puzzle/tpuzzle.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
@@ -107,6 +109,23 @@ void BoardCanvas::StretchStone(const TRect& dest) {
         for (int32_t x = x0; x < x1; ++x)
             to[x] = from[(x - dest.Left) * sw / dest.Width()];
     }
+}
+
+PictureView ViewOfPicture(QImage& picture) {
+    PictureView view;
+    view.Width = picture.width();
+    view.Height = picture.height();
+    view.Pixels = picture.bits();
+    view.Stride = picture.bytesPerLine();
+    return view;
+}
+
+void DrawCells(QImage& board, QImage& picture, const QImage* stone, const TPuzzle& puzzle) {
+    const PictureView view = ViewOfPicture(picture);
+    BoardCanvas canvas(board, &picture, stone);
+    for (int32_t row = 0; row < puzzle.Rows(); ++row)
+        for (int32_t col = 0; col < puzzle.Cols(); ++col)
+            puzzle.Tile(col, row).Draw(canvas, &view);
 }
 
 void FillImageRect(QImage& to, const TRect& rect, QRgb colour) {

@@ -2,9 +2,12 @@
 // the stone texture stretched nearest-neighbour.
 #pragma once
 
+#include "puzzle/pictureview.h"
 #include "puzzle/tilecanvas.h"
 
 #include <QImage>
+
+class TPuzzle;
 
 class BoardCanvas : public TileCanvas {
 public:
@@ -20,6 +23,14 @@ private:
     const QImage* picture;
     const QImage* stone;
 };
+
+// The model's view of a 24-bit picture (Format_RGB888), which Layout bevels in place.
+PictureView ViewOfPicture(QImage& picture);
+
+// Draws every used cell of puzzle into board (RGB32) over what it holds: the tiles cut from picture
+// (Format_RGB888, as Layout left it), the stones from stone. The game window and the card maker's
+// preview draw boards with this one routine.
+void DrawCells(QImage& board, QImage& picture, const QImage* stone, const TPuzzle& puzzle);
 
 // Fills the rectangle rect of to (RGB32), clipped to it, with colour.
 void FillImageRect(QImage& to, const TRect& rect, QRgb colour);

@@ -30,13 +30,8 @@ void TFormMain::DrawBoard() {
     if (!BoardBitmap)
         return;
     BoardBitmap->fill(colorFromCardValue(BackColor));
-    if (!PictureBitmap)
-        return;
-    const PictureView view = PictureViewOf();
-    BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
-    for (int32_t row = 0; row < Puzzle->Rows(); ++row)
-        for (int32_t col = 0; col < Puzzle->Cols(); ++col)
-            Puzzle->Tile(col, row).Draw(canvas, &view);
+    if (PictureBitmap)
+        DrawCells(*BoardBitmap, *PictureBitmap, StoneTexture(), *Puzzle);
 }
 
 void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {

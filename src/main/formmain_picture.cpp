@@ -217,12 +217,5 @@ void TFormMain::CreateBackBuffers() {
 }
 
 PictureView TFormMain::PictureViewOf() const {
-    PictureView view;
-    if (PictureBitmap) {
-        view.Width = PictureBitmap->width();
-        view.Height = PictureBitmap->height();
-        view.Pixels = PictureBitmap->bits();
-        view.Stride = PictureBitmap->bytesPerLine();
-    }
-    return view;
+    return PictureBitmap ? ViewOfPicture(*PictureBitmap) : PictureView{};
 }

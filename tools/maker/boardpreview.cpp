@@ -10,25 +10,16 @@ BoardPreview drawBoardPreview(const QImage& picture, int cols, int rows, int mod
     // Layout draws the bevels into the picture itself, so it works on a copy.
     QImage tiles = picture.convertToFormat(QImage::Format_RGB888);
     tiles.detach();
-    PictureView view;
-    view.Width = tiles.width();
-    view.Height = tiles.height();
-    view.Pixels = tiles.bits();
-    view.Stride = tiles.bytesPerLine();
-
     TPuzzle puzzle(cols, rows);
-    puzzle.Layout(view, mode);
+    puzzle.Layout(ViewOfPicture(tiles), mode);
 
     preview.board = QImage(tiles.size(), QImage::Format_RGB32);
     preview.board.fill(colorFromCardValue(backColor));
     const QImage stone = QImage(QStringLiteral(":/stone.bmp"), "BMP").convertToFormat(QImage::Format_RGB32);
-    BoardCanvas canvas(preview.board, &tiles, &stone);
+    DrawCells(preview.board, tiles, &stone, puzzle);
     for (int32_t row = 0; row < puzzle.Rows(); ++row)
-        for (int32_t col = 0; col < puzzle.Cols(); ++col) {
-            const TTombol& tile = puzzle.Tile(col, row);
-            tile.Draw(canvas, &view);
-            preview.stones += tile.Number == -1;
-        }
+        for (int32_t col = 0; col < puzzle.Cols(); ++col)
+            preview.stones += puzzle.Tile(col, row).Number == -1;
     preview.gapCol = puzzle.HomeGapCol();
     preview.gapRow = puzzle.HomeGapRow();
     return preview;
