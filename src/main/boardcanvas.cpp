@@ -1,8 +1,9 @@
-// Draws cells into a 32-bit back buffer.
+// Draws cells into a 32-bit image or through a painter.
 #include "main/boardcanvas.h"
 
 #include "puzzle/tpuzzle.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cstring>
 #include <sys/mman.h>
@@ -111,12 +112,36 @@ void BoardCanvas::StretchStone(const TRect& dest) {
     }
 }
 
+PainterCanvas::PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone)
+    : painter(painter), picture(picture), stone(stone) {}
+
+void PainterCanvas::CopyPicture(const TRect& source, const TRect& dest) {
+    const int32_t width = std::min(source.Width(), dest.Width());
+    const int32_t height = std::min(source.Height(), dest.Height());
+    if (width <= 0 || height <= 0)
+        return;
+    // The painter keeps the source inside the picture; a 32-bit picture onto a 32-bit window is a
+    // plain copy of rows.
+    painter.drawImage(QPoint(dest.Left, dest.Top), picture, QRect(source.Left, source.Top, width, height));
+}
+
+void PainterCanvas::StretchStone(const TRect& dest) {
+    if (stone == nullptr || stone->isNull() || dest.Width() <= 0 || dest.Height() <= 0)
+        return;
+    if (stretchedStone.width() != dest.Width() || stretchedStone.height() != dest.Height()) {
+        stretchedStone = QImage(dest.Width(), dest.Height(), QImage::Format_RGB32);
+        BoardCanvas(stretchedStone, nullptr, stone).StretchStone(TRect{0, 0, dest.Width(), dest.Height()});
+    }
+    painter.drawImage(QPoint(dest.Left, dest.Top), stretchedStone);
+}
+
 PictureView ViewOfPicture(QImage& picture) {
     PictureView view;
     view.Width = picture.width();
     view.Height = picture.height();
     view.Pixels = picture.bits();
     view.Stride = picture.bytesPerLine();
+    view.BytesPerPixel = picture.depth() / 8;
     return view;
 }
 

@@ -1,5 +1,5 @@
-// Draws cells into a 32-bit back buffer: rows of the picture converted as they are copied, and
-// the stone texture stretched nearest-neighbour.
+// Draws cells into a 32-bit image (rows of a 24-bit picture converted as they are copied) or
+// straight onto a window through a painter, the stone texture stretched nearest-neighbour.
 #pragma once
 
 #include "puzzle/pictureview.h"
@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+class QPainter;
 class TPuzzle;
 
 class BoardCanvas : public TileCanvas {
@@ -24,7 +25,25 @@ private:
     const QImage* stone;
 };
 
-// The model's view of a 24-bit picture (Format_RGB888), which Layout bevels in place.
+// Paints cells through painter from a 32-bit picture (Format_RGB32), so that a window draws its
+// board from the picture itself instead of from a composed copy of the whole board.
+class PainterCanvas : public TileCanvas {
+public:
+    // stone is Format_RGB32 and may be null (then stones are not drawn).
+    PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone);
+
+    void CopyPicture(const TRect& source, const TRect& dest) override;
+    void StretchStone(const TRect& dest) override;
+
+private:
+    QPainter& painter;
+    const QImage& picture;
+    const QImage* stone;
+    // Every stone of a board has the cell's size: stretched once, painted as often as needed.
+    QImage stretchedStone;
+};
+
+// The model's view of a picture (Format_RGB888 or Format_RGB32), which Layout bevels in place.
 PictureView ViewOfPicture(QImage& picture);
 
 // Draws every used cell of puzzle into board (RGB32) over what it holds: the tiles cut from picture

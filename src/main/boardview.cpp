@@ -7,7 +7,7 @@
 #include <QPainter>
 
 BoardView::BoardView(TFormMain& form) : QWidget(&form), form(form) {
-    // Every pixel the board owns comes from BoardBitmap; nothing needs erasing first.
+    // The board paints every pixel it owns; nothing needs erasing first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
 }

@@ -1,4 +1,4 @@
-// The board area of the game window: paints BoardBitmap and passes mouse presses on.
+// The board area of the game window: paints the board and passes mouse presses on.
 #pragma once
 
 #include <QWidget>

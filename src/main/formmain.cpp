@@ -61,7 +61,8 @@ std::string JoinPath(const std::string& folder, const char* name) {
 TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), MediaPlayer(std::move(services.mediaPlayer)), dialogs(services.dialogs),
       sounds(services.sounds), shell(services.shell), clock(services.clock),
-      cardPath(std::move(services.cardPath)), afterFirstPaint(std::move(services.afterFirstPaint)) {
+      cardPath(std::move(services.cardPath)), afterFirstPaint(std::move(services.afterFirstPaint)),
+      readCardContents(std::move(services.readCardContents)) {
     setWindowTitle(QStringLiteral("Tilvaro Lite"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -225,8 +226,13 @@ void TFormMain::moveEvent(QMoveEvent* event) {
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     // The frame is known by the time the framed window is exposed.
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        if (showWhenExposed && windowHandle()->isExposed()) {
+            showWhenExposed = false;
+            QueueFormShow();
+        }
         PlaceAgainOnceTheFrameIsKnown();
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -250,17 +256,31 @@ void TFormMain::FormCreate() {
 
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (!FirstShow)
+        return;
+    // The card is taken once the window manager has mapped and framed the window: sized and placed
+    // for the picture before that, the window would race the window manager's own placement. The
+    // card is read meanwhile when something reads it ahead. Should no exposure come, the card is
+    // taken a moment later all the same.
+    if (windowHandle() != nullptr && !windowHandle()->isExposed()) {
+        showWhenExposed = true;
+        windowHandle()->installEventFilter(this);
+        QTimer::singleShot(1000, this, [this] { FormShow(); });
+        return;
+    }
+    QueueFormShow();
+}
+
+void TFormMain::QueueFormShow() {
     // Queued, so the window is on screen before the card is read.
-    if (FirstShow)
-        QMetaObject::invokeMethod(
-            this, [this] { FormShow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { FormShow(); }, Qt::QueuedConnection);
 }
 
 void TFormMain::FormShow() {
     if (!FirstShow)
         return;
     FirstShow = false;
-    CreateBackBuffers();
     TileColor1 = 0xFF80FF;
     TileColor2 = 0xC08080;
     NumberFont->setFamily(QStringLiteral("Arial"));
@@ -270,10 +290,8 @@ void TFormMain::FormShow() {
     NumberFont->setStrikeOut(false);
     NumberFontColor = Qt::black;
 
-    CardReader reader;
-    std::optional<CardTrailer> trailer;
-    if (reader.open(cardPath))
-        trailer = reader.readTrailer();
+    CardContents card = readCardContents ? readCardContents() : ReadCardContents(cardPath);
+    const std::optional<CardTrailer>& trailer = card.trailer;
     if (!trailer) {
         EndWithoutBoard(QStringLiteral("Cannot read the image. Please contact your vendor."),
                         QStringLiteral("Tilvaro"));
@@ -294,7 +312,7 @@ void TFormMain::FormShow() {
     if (trailer->PictureSize == 0) {
         PictureFile = QStringLiteral("Numeric");
     } else {
-        PayloadRead picture = reader.readPicture(*trailer);
+        const PayloadRead& picture = card.picture;
         if (picture.ioError) {
             EndWithoutBoard(QStringLiteral("Cannot read the image because the exe file could be corrupted."),
                             QStringLiteral("Zentrafo"));
@@ -304,12 +322,13 @@ void TFormMain::FormShow() {
             JoinPath(TempDir, trailer->PictureIsBmp != 0 ? "tilvaro.bmp" : "tilvaro.jpg");
         PictureFile = QString::fromStdString(path);
         writeWholeFile(path, picture.bytes.data(), picture.bytes.size());
+        pictureDecodedAhead = std::move(card.decodedPicture);
     }
 
     if (trailer->MusicSize == 0) {
         MusiconMenu->setEnabled(false);
     } else {
-        PayloadRead tune = reader.readTune(*trailer);
+        const PayloadRead& tune = card.tune;
         if (tune.ioError) {
             EndWithoutBoard(QStringLiteral("Cannot read the image because the midi file could be corrupted."),
                             QStringLiteral("Zentrafo"));
@@ -322,13 +341,14 @@ void TFormMain::FormShow() {
             MediaPlayer->FileName = MusicFile;
     }
     SoundonMenu->setChecked(SoundOn);
-    reader.close();
+    const bool hasTune = trailer->MusicSize != 0;
+    // The payloads are in their files now; a large picture's bytes need not stay.
+    card.picture = {};
+    card.tune = {};
 
-    // PreparePicture has drawn the board into the new back buffers.
     PreparePicture(PictureFile);
     // Painted now, before the tune and the greeting, so the board is the first thing seen.
     Board->repaint();
-    const bool hasTune = trailer->MusicSize != 0;
     auto tuneAndGreeting = [this, hasTune, fillGreeting] {
         if (hasTune)
             StartMusic();
@@ -360,9 +380,8 @@ void TFormMain::RunAfterBoardPainted() {
 }
 
 void TFormMain::EndWithoutBoard(const QString& text, const QString& title) {
-    // The back buffers were made but never drawn: the window shows the empty board behind the message.
+    // The window shows the empty board behind the message.
     DrawBoard();
-    Board->update();
     ShowError(text, title);
     SetPlayMenusEnabled(false);
 }

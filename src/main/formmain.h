@@ -1,7 +1,9 @@
 // The game window: the card's start-up and shut-down, the picture, the board, play and music.
 #pragma once
 
+#include "main/cardcontents.h"
 #include "main/keybacklog.h"
+#include "main/slideplan.h"
 #include "puzzle/pictureview.h"
 #include "puzzle/tpuzzle.h"
 
@@ -41,6 +43,9 @@ struct PlatformServices {
     std::string cardPath;
     // Runs once, after the first board has been painted (the tune player warms up there).
     std::function<void()> afterFirstPaint;
+    // The card's contents, when something reads them ahead; otherwise the window reads cardPath
+    // itself once it shows.
+    std::function<CardContents()> readCardContents;
 };
 
 class TFormMain : public QMainWindow {
@@ -77,7 +82,6 @@ public:
     void MakeThumbnail();
     void FitWindowToPicture();
     bool LayoutBoard();
-    void CreateBackBuffers();
 
     // Board rendering and sliding.
     void DrawBoard();
@@ -118,9 +122,8 @@ public:
     uint32_t TileColor2 = 0x808080;
     std::unique_ptr<QFont> NumberFont;
     QColor NumberFontColor = Qt::black;
-    std::unique_ptr<QImage> PictureBitmap;    // Format_RGB888, bevelled by Layout
-    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB888, never bevelled; only while the thumbnail shows
-    std::unique_ptr<QImage> BoardBitmap;      // Format_RGB32
+    std::unique_ptr<QImage> PictureBitmap;    // Format_RGB32, bevelled by Layout; the board paints from it
+    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB32, never bevelled; only while the thumbnail shows
     std::optional<QString> LoadedPicture;
     std::string TempDir;
     std::string ClickFile;
@@ -173,6 +176,7 @@ private:
     const QImage* StoneTexture();
     uint32_t Now();
     void RunAfterBoardPainted();
+    void QueueFormShow();
 
     Dialogs& dialogs;
     WaveSounds& sounds;
@@ -180,12 +184,17 @@ private:
     Clock& clock;
     std::string cardPath;
     std::function<void()> afterFirstPaint;
+    std::function<CardContents()> readCardContents;
+    // The card's JPEG picture as read ahead, taken by the first reading of the picture.
+    std::optional<DecodedPicture> pictureDecodedAhead;
     std::function<TFormProgress*()> makeFormProgress;
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
     // Placed while the frame's size was unknown: placed again when the window manager tells it.
     bool placedBeforeFrameKnown = false;
+    // Shown but not yet exposed: the card is taken at the first exposure.
+    bool showWhenExposed = false;
     // The cells as laid out, kept while a solved board shows the whole picture (every cell given
     // its number), so that the next scramble starts from the laid-out board with its gap and stones.
     struct LaidOutCell {
@@ -194,4 +203,11 @@ private:
     };
     std::vector<LaidOutCell> laidOutCells;
     KeyBacklog keyBacklog;
+    // The line of a slide under way and how far it has moved; the board paints it there.
+    struct SlidingLine {
+        SlideDirection Direction;
+        std::vector<CellPos> Cells;
+        int32_t Offset;
+    };
+    std::optional<SlidingLine> slidingLine;
 };

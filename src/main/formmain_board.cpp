@@ -1,4 +1,4 @@
-// Composing the board in its back buffer, painting it, and the animated slide of a line of tiles.
+// Painting the board from the picture and the model, and the animated slide of a line of tiles.
 #include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
@@ -8,7 +8,9 @@
 #include "platform/wavesounds.h"
 
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace {
 
@@ -27,21 +29,34 @@ const QImage* TFormMain::StoneTexture() {
 }
 
 void TFormMain::DrawBoard() {
-    if (!BoardBitmap)
-        return;
-    BoardBitmap->fill(colorFromCardValue(BackColor));
-    if (PictureBitmap)
-        DrawCells(*BoardBitmap, *PictureBitmap, StoneTexture(), *Puzzle);
+    Board->update();
 }
 
 void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
-    if (!BoardBitmap) {
-        painter.fillRect(rect, colorFromCardValue(BackColor));
-        return;
+    // What no tile covers shows the background: the gap, hidden cells, the picture's last pixels
+    // that make no whole tile, the part of the line's cell a slide has left, and a board without
+    // a picture.
+    QRegion uncovered(rect);
+    if (PictureBitmap) {
+        const PictureView view = PictureViewOf();
+        PainterCanvas canvas(painter, *PictureBitmap, StoneTexture());
+        for (int32_t row = 0; row < Puzzle->Rows(); ++row) {
+            for (int32_t col = 0; col < Puzzle->Cols(); ++col) {
+                TTombol tile = Puzzle->Tile(col, row);
+                if (slidingLine && std::find(slidingLine->Cells.begin(), slidingLine->Cells.end(),
+                                             CellPos{col, row}) != slidingLine->Cells.end())
+                    tile.Dest = ShiftToward(tile.Dest, slidingLine->Direction, slidingLine->Offset);
+                const QRect dest = ToQRect(tile.Dest);
+                if (!tile.Visible || !dest.intersects(rect))
+                    continue;
+                tile.Draw(canvas, &view);
+                uncovered -= dest;
+            }
+        }
     }
-    const QRect part = rect & BoardBitmap->rect();
-    if (!part.isEmpty())
-        painter.drawImage(part.topLeft(), *BoardBitmap, part);
+    const QColor background = colorFromCardValue(BackColor);
+    for (const QRect& part : uncovered)
+        painter.fillRect(part, background);
     // Queued, so this paint is on screen before what waits for it begins.
     if (afterBoardPainted)
         QMetaObject::invokeMethod(
@@ -78,30 +93,18 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
                                    : PictureBitmap->width() / Puzzle->Cols();
     const int32_t step = SlideStep(tileSize);
     const TRect target = Puzzle->Tile(cellCol, cellRow).Dest;
-    const PictureView view = PictureViewOf();
-    const PictureView* picture = PictureBitmap ? &view : nullptr;
+    const TRect lineStart = Puzzle->Tile(plan.Cells.front().Col, plan.Cells.front().Row).Dest;
 
-    if (BoardBitmap) {
-        // The background is one colour: the cell the line slides into is filled with it anew each
-        // frame rather than restored from a copy of a whole board of it.
-        const QRgb background = colorFromCardValue(BackColor).rgb();
-        BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
-        for (const int32_t s : FrameOffsets(tileSize)) {
-            int32_t lead = 0;
-            for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
-                TTombol& tile = Puzzle->Tile(plan.Cells[i].Col, plan.Cells[i].Row);
-                const TRect home = tile.Dest;
-                tile.Dest = ShiftToward(home, plan.Direction, s);
-                tile.Draw(canvas, picture);
-                if (i == 0)
-                    lead = LeadEdge(tile.Dest, plan.Direction);
-                tile.Dest = home;
-            }
-            Board->repaint(ToQRect(FrameRect(plan.Direction, target, lead, step)));
-            FillImageRect(*BoardBitmap, target, background);
-            clock.sleepMilliseconds(3);
-        }
+    // Each frame paints the line shifted a step further, straight from the picture; the part of
+    // the target cell it has left shows the background.
+    slidingLine = SlidingLine{plan.Direction, plan.Cells, 0};
+    for (const int32_t s : FrameOffsets(tileSize)) {
+        slidingLine->Offset = s;
+        const int32_t lead = LeadEdge(ShiftToward(lineStart, plan.Direction, s), plan.Direction);
+        Board->repaint(ToQRect(FrameRect(plan.Direction, target, lead, step)));
+        clock.sleepMilliseconds(3);
     }
+    slidingLine.reset();
 
     bool moved = false;
     for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
@@ -123,15 +126,11 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
         }
     }
 
-    if (BoardBitmap) {
-        BoardCanvas canvas(*BoardBitmap, PictureBitmap.get(), StoneTexture());
+    if (PictureBitmap) {
         QRect line;
-        for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow)) {
-            const TTombol& tile = Puzzle->Tile(cell.Col, cell.Row);
-            tile.Draw(canvas, picture);
-            line |= ToQRect(LineCellRect(plan.Direction, tile.Dest, step));
-        }
-        // One copy of the whole line shows the same pixels as a copy per cell, in one trip to the screen.
+        for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow))
+            line |= ToQRect(LineCellRect(plan.Direction, Puzzle->Tile(cell.Col, cell.Row).Dest, step));
+        // One paint of the whole line shows the same pixels as one per cell, in one trip to the screen.
         Board->repaint(line);
     }
 
@@ -156,7 +155,6 @@ void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t ce
             }
         }
         DrawBoard();
-        Board->update();
     }
     PuzzleSolved();
 }

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -33,20 +34,14 @@ QSize ScreenSize() {
     return screen != nullptr ? screen->geometry().size() : QSize(0, 0);
 }
 
-QRect WorkArea() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->availableGeometry() : QRect();
-}
-
-QImage JpegToImage(const std::string& path) {
-    std::optional<DecodedPicture> decoded = decodeJpegFile(path);
-    if (!decoded || decoded->width <= 0 || decoded->height <= 0)
+// The image takes the decoded pixels over instead of copying them: a large picture is never held
+// twice, and libjpeg wrote them in the layout the board paints from.
+QImage ImageOf(std::optional<DecodedPicture> decoded) {
+    if (!decoded || decoded->width <= 0 || decoded->height <= 0 || decoded->bytesPerPixel != 4)
         return {};
-    // The image takes the decoded pixels over instead of copying them: a large picture is
-    // never held twice.
     auto* pixels = new std::vector<uint8_t>(std::move(decoded->rgb));
     return QImage(
-        pixels->data(), decoded->width, decoded->height, decoded->width * 3, QImage::Format_RGB888,
+        pixels->data(), decoded->width, decoded->height, decoded->width * 4, QImage::Format_RGB32,
         [](void* owned) { delete static_cast<std::vector<uint8_t>*>(owned); }, pixels);
 }
 
@@ -59,11 +54,7 @@ bool TFormMain::PreparePicture(const std::optional<QString>& path) {
     bool ok = false;
     {
         BusyCursor busy;
-        // The back buffer is made anew below at the new picture's size; the old one goes first so a
-        // large picture never has two in memory.
-        BoardBitmap.reset();
         ok = LoadPicture(path);
-        CreateBackBuffers();
         if (OrgWindow)
             OrgWindow->SetPicture(ThumbnailBitmap.get());
     }
@@ -74,7 +65,6 @@ bool TFormMain::PreparePicture(const std::optional<QString>& path) {
         KeepOnWorkArea();
     }
     DrawBoard();
-    Board->update();
     UpdateStatusBar();
     return ok;
 }
@@ -112,12 +102,14 @@ QImage TFormMain::ReadUnbevelledPicture(const QString& path) {
         if (dot >= 0) {
             if (path.mid(dot).compare(QStringLiteral(".BMP"), Qt::CaseInsensitive) == 0)
                 image = readBmpFile(path);
+            else if (pictureDecodedAhead)
+                image = ImageOf(std::exchange(pictureDecodedAhead, std::nullopt));
             else
-                image = JpegToImage(path.toStdString());
+                image = ImageOf(decodeJpegFile(path.toStdString(), PixelLayout::Xrgb32));
         }
     }
     if (!image.isNull())
-        image = image.convertToFormat(QImage::Format_RGB888);
+        image = image.convertToFormat(QImage::Format_RGB32);
     return image;
 }
 
@@ -158,7 +150,7 @@ QImage TFormMain::DrawNumericPicture() {
     const NumericGeometry g = NumericPictureGeometry(screen.width(), screen.height(), cols, rows);
     if (g.Cell <= 0)
         return {};
-    QImage picture(g.Width, g.Height, QImage::Format_RGB888);
+    QImage picture(g.Width, g.Height, QImage::Format_RGB32);
     QFont font(NumberFont->family());
     font.setBold(NumberFont->bold());
     font.setItalic(NumberFont->italic());
@@ -201,19 +193,8 @@ bool TFormMain::LayoutBoard() {
     if (!PictureBitmap)
         return false;
     Puzzle->Layout(PictureViewOf(), BoardMode);
-    // The board is drawn by the preparation once its back buffers have the picture's size.
     Board->update();
     return true;
-}
-
-void TFormMain::CreateBackBuffers() {
-    if (!PictureBitmap) {
-        // A buffer of the work area's size may never be drawn on: its pages are left unmapped.
-        BoardBitmap = std::make_unique<QImage>(WorkArea().size(), QImage::Format_RGB32);
-        return;
-    }
-    // A picture's back buffer is drawn whole at once.
-    BoardBitmap = std::make_unique<QImage>(NewPrefaultedImage(PictureBitmap->size(), QImage::Format_RGB32));
 }
 
 PictureView TFormMain::PictureViewOf() const {

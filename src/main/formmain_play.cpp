@@ -35,7 +35,6 @@ void TFormMain::ScrambleMenuClick() {
     StartTick = t;
     StopTick = t;
     DrawBoard();
-    Board->update();
 }
 
 void TFormMain::UnscrambleMenuClick() {

@@ -1,5 +1,6 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
 #include "buildsettings.h"
+#include "main/cardcontents.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
 #include "platform/canberrasounds.h"
@@ -14,6 +15,8 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <string>
 
 int main(int argc, char** argv) {
     // The player reads no command line but this one question, answered before any window exists.
@@ -21,6 +24,12 @@ int main(int argc, char** argv) {
         std::printf("Tilvaro Lite %s\n", TilvaroVersion);
         return 0;
     }
+    // The card is read and its picture decoded on a thread of its own while the window is built.
+    // Where the card is comes first: a portable card's launcher hands it over in the environment,
+    // which is changed only while this is the one thread.
+    const std::string cardPath = CardFilePath();
+    auto cardAhead = std::async(std::launch::async, ReadCardContents, cardPath);
+
     TilvaroApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
@@ -35,8 +44,9 @@ int main(int argc, char** argv) {
     auto player = std::make_unique<FluidMediaPlayer>();
     FluidMediaPlayer* tunePlayer = player.get();
 
-    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player), CardFilePath(),
-                                        [tunePlayer] { tunePlayer->Preload(); }});
+    TFormMain FormMain(PlatformServices{dialogs, sounds, shell, clock, std::move(player), cardPath,
+                                        [tunePlayer] { tunePlayer->Preload(); },
+                                        [&cardAhead] { return cardAhead.get(); }});
     std::unique_ptr<TFormProgress> FormProgress;
     FormMain.SetFormProgressMaker([&shell, &FormMain, &FormProgress] {
         // Owned by the game window as the desktop sees it, so it is minimised and restored with it.

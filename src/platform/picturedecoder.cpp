@@ -60,13 +60,44 @@ uint8_t mul255(unsigned a, unsigned b) {
     return static_cast<uint8_t>((a * b + 127) / 255);
 }
 
-// Four-component rows into RGB. Adobe's encoders store CMYK inverted (0 is full ink) and say so
-// with their APP14 marker; without the marker the values are plain ink amounts.
-void cmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
-    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, rgb += 3) {
+// Where red, green and blue go in a pixel of the layout, and the fourth byte of a 32-bit one.
+struct ByteOrder {
+    int red, green, blue, spare;
+    int size;
+};
+
+ByteOrder byteOrderOf(PixelLayout layout) {
+    if (layout == PixelLayout::Rgb24)
+        return {0, 1, 2, -1, 3};
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return {2, 1, 0, 3, 4};
+#else
+    return {1, 2, 3, 0, 4};
+#endif
+}
+
+// libjpeg's own colour space for the layout, so that it writes the final pixels itself.
+J_COLOR_SPACE colourSpaceOf(PixelLayout layout) {
+    if (layout == PixelLayout::Rgb24)
+        return JCS_RGB;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return JCS_EXT_BGRX;
+#else
+    return JCS_EXT_XRGB;
+#endif
+}
+
+// Four-component rows into the layout's pixels. Adobe's encoders store CMYK inverted (0 is full
+// ink) and say so with their APP14 marker; without the marker the values are plain ink amounts.
+void cmykToPixels(const uint8_t* cmyk, uint8_t* out, JDIMENSION width, bool inverted, ByteOrder order) {
+    for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, out += order.size) {
         const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = mul255(inverted ? cmyk[c] : 255u - cmyk[c], k);
+        const auto ink = [&](int c) { return mul255(inverted ? cmyk[c] : 255u - cmyk[c], k); };
+        out[order.red] = ink(0);
+        out[order.green] = ink(1);
+        out[order.blue] = ink(2);
+        if (order.spare >= 0)
+            out[order.spare] = 0xFF;
     }
 }
 
@@ -110,7 +141,7 @@ struct Decoder {
     }
 
     // shrink 0: read the header only.
-    bool run(const uint8_t* data, std::size_t size, int shrink) {
+    bool run(const uint8_t* data, std::size_t size, int shrink, PixelLayout layout) {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = errorExit;
         errors.base.emit_message = emitMessage;
@@ -150,23 +181,27 @@ struct Decoder {
         } else if ((cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1) ||
                    ((cinfo.jpeg_color_space == JCS_RGB || cinfo.jpeg_color_space == JCS_YCbCr) &&
                     cinfo.num_components == 3)) {
-            cinfo.out_color_space = JCS_RGB;
+            cinfo.out_color_space = colourSpaceOf(layout);
         } else {
             return refuse(PictureFault::UnsupportedColours,
                           colourLayoutName(cinfo.jpeg_color_space, cinfo.num_components));
         }
         jpeg_start_decompress(&cinfo);
-        const int expectedComponents = fourComponents ? 4 : 3;
+        const ByteOrder order = byteOrderOf(layout);
+        const int expectedComponents = fourComponents ? 4 : order.size;
         if (cinfo.output_components != expectedComponents)
             return refuse(PictureFault::UnsupportedColours,
                           colourLayoutName(cinfo.jpeg_color_space, cinfo.num_components));
         const bool inverted = fourComponents && cinfo.saw_Adobe_marker;
         if (fourComponents)
             fourComponentRow.resize(static_cast<std::size_t>(cinfo.output_width) * 4);
-        const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * 3;
+        const std::size_t stride = static_cast<std::size_t>(cinfo.output_width) * order.size;
         const std::size_t total = stride * cinfo.output_height;
-        // Grow with the rows actually decoded: a file cut short must not cost the whole picture.
-        picture.rgb.reserve(std::min(total, std::max<std::size_t>(size * 16, 1u << 20)));
+        // The whole picture's room at once, within the bound checked above: a block this large is
+        // mapped by the allocator and becomes memory only page by page as rows are decoded into it,
+        // so a file cut short costs just its rows, and a well-compressed picture is never copied
+        // over into a larger block as it grows (each copy was a second round of fresh pages).
+        picture.rgb.reserve(total);
         while (cinfo.output_scanline < cinfo.output_height) {
             const std::size_t offset = static_cast<std::size_t>(cinfo.output_scanline) * stride;
             picture.rgb.resize(offset + stride);
@@ -174,11 +209,13 @@ struct Decoder {
             if (jpeg_read_scanlines(&cinfo, &row, 1) != 1)
                 return refuse(PictureFault::Truncated);
             if (fourComponents)
-                cmykToRgb(fourComponentRow.data(), picture.rgb.data() + offset, cinfo.output_width, inverted);
+                cmykToPixels(fourComponentRow.data(), picture.rgb.data() + offset, cinfo.output_width, inverted,
+                             order);
         }
         jpeg_finish_decompress(&cinfo);
         picture.width = static_cast<int32_t>(cinfo.output_width);
         picture.height = static_cast<int32_t>(cinfo.output_height);
+        picture.bytesPerPixel = order.size;
         return true;
     }
 };
@@ -187,7 +224,7 @@ struct Decoder {
 
 namespace {
 
-JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink) {
+JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink, PixelLayout layout) {
     JpegDecoding result;
     if (data == nullptr || size == 0) {
         result.verdict.fault = PictureFault::Damaged;
@@ -199,7 +236,7 @@ JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink) {
         return result;
     }
     Decoder decoder;
-    const bool ok = decoder.run(data, size, shrink);
+    const bool ok = decoder.run(data, size, shrink, layout);
     result.verdict = std::move(decoder.verdict);
     if (ok && shrink != 0)
         result.picture = std::move(decoder.picture);
@@ -208,19 +245,19 @@ JpegDecoding decodeWith(const uint8_t* data, std::size_t size, int shrink) {
 
 } // namespace
 
-JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink) {
-    return decodeWith(data, size, shrink == 2 || shrink == 4 || shrink == 8 ? shrink : 1);
+JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink, PixelLayout layout) {
+    return decodeWith(data, size, shrink == 2 || shrink == 4 || shrink == 8 ? shrink : 1, layout);
 }
 
 PictureVerdict readJpegHeader(const uint8_t* data, std::size_t size) {
-    return decodeWith(data, size, 0).verdict;
+    return decodeWith(data, size, 0, PixelLayout::Rgb24).verdict;
 }
 
 std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size) {
     return decodeJpegChecked(data, size).picture;
 }
 
-std::optional<DecodedPicture> decodeJpegFile(const std::string& path) {
+std::optional<DecodedPicture> decodeJpegFile(const std::string& path, PixelLayout layout) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
@@ -242,5 +279,5 @@ std::optional<DecodedPicture> decodeJpegFile(const std::string& path) {
     }
     close(fd);
     // A file that shrank while being read is decoded as what was there, and then fails as cut short.
-    return decodeJpeg(bytes.data(), got);
+    return decodeJpegChecked(bytes.data(), got, 1, layout).picture;
 }

@@ -21,7 +21,7 @@ void Darken(uint8_t* pixel) {
 }
 
 uint8_t* PixelAt(const PictureView& picture, int32_t x, int32_t y) {
-    return picture.Row(y) + static_cast<std::ptrdiff_t>(x) * 3;
+    return picture.Row(y) + static_cast<std::ptrdiff_t>(x) * picture.BytesPerPixel;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -36,7 +37,7 @@ Bytes encodeJpeg(int width, int height, int components, bool progressive,
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     cinfo.input_components = components;
-    cinfo.in_color_space = components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    cinfo.in_color_space = components == 4 ? JCS_CMYK : components == 3 ? JCS_RGB : JCS_GRAYSCALE;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 98, TRUE);
     if (components == 3) {
@@ -112,6 +113,34 @@ TEST(JpegDecoder, ColourAndGreyPicturesDecodeToRgbAtFullSize) {
                     worst = std::max(worst, std::abs(expected - got));
                 }
         EXPECT_LE(worst, 12);
+    }
+}
+
+TEST(JpegDecoder, ThirtyTwoBitLayoutHoldsTheSameColoursAsRgb) {
+    struct Case {
+        const char* name;
+        int components;
+        bool progressive;
+    };
+    const Case cases[] = {
+        {"baseline colour", 3, false}, {"progressive colour", 3, true}, {"grey", 1, false}, {"CMYK", 4, false}};
+    constexpr int width = 37, height = 21;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = encodeJpeg(width, height, c.components, c.progressive);
+        const auto rgb = decodeJpegChecked(jpeg.data(), jpeg.size()).picture;
+        const auto words = decodeJpegChecked(jpeg.data(), jpeg.size(), 1, PixelLayout::Xrgb32).picture;
+        ASSERT_TRUE(rgb.has_value());
+        ASSERT_TRUE(words.has_value());
+        ASSERT_EQ(words->bytesPerPixel, 4);
+        ASSERT_EQ(words->rgb.size(), static_cast<std::size_t>(width * height * 4));
+        for (int i = 0; i < width * height; ++i) {
+            uint32_t word = 0;
+            std::memcpy(&word, words->rgb.data() + static_cast<std::ptrdiff_t>(i) * 4, 4);
+            const uint8_t* pixel = rgb->rgb.data() + static_cast<std::ptrdiff_t>(i) * 3;
+            const uint32_t expected = 0xFF000000u | (uint32_t{pixel[0]} << 16) | (uint32_t{pixel[1]} << 8) | pixel[2];
+            ASSERT_EQ(word, expected) << "pixel " << i;
+        }
     }
 }
 

@@ -142,16 +142,22 @@ TEST(Layout, BevelLightensTopLeftAndDarkensBottomRight) {
         {"top-left corner clamps", 4, 4, 200, 255},
         {"bottom-right corner clamps", 7, 7, 90, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TPuzzle puzzle(3, 3);
-        TestPicture picture(12, 12);
-        uint8_t* pixel = picture.Pixel(c.X, c.Y);
-        pixel[0] = pixel[1] = pixel[2] = c.Before;
-        puzzle.Layout(picture.View(), 1);
-        EXPECT_EQ(pixel[0], c.After);
-        EXPECT_EQ(pixel[1], c.After);
-        EXPECT_EQ(pixel[2], c.After);
+    // The same on a 32-bit picture, whose fourth byte stays what it was.
+    for (const int32_t bytesPerPixel : {3, 4}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + std::to_string(bytesPerPixel) + " bytes a pixel");
+            TPuzzle puzzle(3, 3);
+            TestPicture picture(12, 12, 128, bytesPerPixel);
+            uint8_t* pixel = picture.Pixel(c.X, c.Y);
+            pixel[0] = pixel[1] = pixel[2] = c.Before;
+            puzzle.Layout(picture.View(), 1);
+            EXPECT_EQ(pixel[0], c.After);
+            EXPECT_EQ(pixel[1], c.After);
+            EXPECT_EQ(pixel[2], c.After);
+            if (bytesPerPixel == 4) {
+                EXPECT_EQ(pixel[3], 128);
+            }
+        }
     }
 }
 

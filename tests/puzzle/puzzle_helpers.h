@@ -1,4 +1,4 @@
-// Small helpers shared by the board tests: an owned 24-bit picture and a copy of the used cells.
+// Small helpers shared by the board tests: an owned 24- or 32-bit picture and a copy of the used cells.
 #pragma once
 
 #include "puzzle/tpuzzle.h"
@@ -8,16 +8,21 @@
 
 // A picture buffer of exactly Width x Height pixels, so the address sanitizer sees any stray access.
 struct TestPicture {
-    TestPicture(int32_t width, int32_t height, uint8_t fill = 128)
-        : Width(width), Height(height), Bytes(static_cast<std::size_t>(width) * height * 3, fill) {}
+    TestPicture(int32_t width, int32_t height, uint8_t fill = 128, int32_t bytesPerPixel = 3)
+        : Width(width), Height(height), BytesPerPixel(bytesPerPixel),
+          Bytes(static_cast<std::size_t>(width) * height * bytesPerPixel, fill) {}
 
     PictureView View() {
-        return PictureView{Width, Height, Bytes.empty() ? nullptr : Bytes.data(), std::ptrdiff_t{Width} * 3};
+        return PictureView{Width, Height, Bytes.empty() ? nullptr : Bytes.data(),
+                           std::ptrdiff_t{Width} * BytesPerPixel, BytesPerPixel};
     }
-    uint8_t* Pixel(int32_t x, int32_t y) { return Bytes.data() + (std::size_t{3} * (y * Width + x)); }
+    uint8_t* Pixel(int32_t x, int32_t y) {
+        return Bytes.data() + (static_cast<std::size_t>(BytesPerPixel) * (y * Width + x));
+    }
 
     int32_t Width;
     int32_t Height;
+    int32_t BytesPerPixel;
     std::vector<uint8_t> Bytes;
 };
 

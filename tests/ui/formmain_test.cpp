@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -28,13 +30,25 @@ namespace {
 constexpr int kWidth = 120;
 constexpr int kHeight = 90;
 
-QRgb BoardPixel(const TFormMain& form, int x, int y) {
-    return form.BoardBitmap->pixel(x, y) | 0xFF000000u;
+// The board as the screen shows it now.
+QImage BoardOnScreen(const TFormMain& form) {
+    const QPoint at = form.Board->mapTo(&form, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(form.winId(), at.x(), at.y(), form.Board->width(), form.Board->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
-// Every used cell of BoardBitmap shows what the model says: its Source piece of the bevelled
-// picture, BackColor where it is hidden.
+// The board as the screen shows it once every pending paint has been done.
+QImage ShownBoard(const TFormMain& form) {
+    QCoreApplication::processEvents();
+    return BoardOnScreen(form);
+}
+
+// Every used cell of the board on screen shows what the model says: its Source piece of the
+// bevelled picture, BackColor where it is hidden.
 void ExpectBoardShowsArrangement(const TFormMain& form) {
+    const QImage board = ShownBoard(form);
     const QRgb back = colorFromCardValue(form.BackColor).rgb();
     for (int32_t row = 0; row < form.Puzzle->Rows(); ++row) {
         for (int32_t col = 0; col < form.Puzzle->Cols(); ++col) {
@@ -44,7 +58,7 @@ void ExpectBoardShowsArrangement(const TFormMain& form) {
             int wrong = 0;
             for (int y = 0; y < tile.Dest.Height(); ++y) {
                 for (int x = 0; x < tile.Dest.Width(); ++x) {
-                    const QRgb shown = BoardPixel(form, tile.Dest.Left + x, tile.Dest.Top + y);
+                    const QRgb shown = board.pixel(tile.Dest.Left + x, tile.Dest.Top + y);
                     const QRgb expected =
                         tile.Visible ? form.PictureBitmap->pixel(tile.Source.Left + x, tile.Source.Top + y)
                                      : back;
@@ -95,7 +109,7 @@ protected:
         auto device = std::make_unique<FakeMediaPlayer>();
         player = device.get();
         form = std::make_unique<TFormMain>(
-            PlatformServices{dialogs, sounds, shell, clock, std::move(device), path, {}});
+            PlatformServices{dialogs, sounds, shell, clock, std::move(device), path, {}, {}});
         progress = std::make_unique<TFormProgress>(shell);
         form->SetFormProgress(progress.get());
         form->show();
@@ -168,8 +182,7 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     // The board widget has the picture's size, with the status bar right below it.
     EXPECT_EQ(form->Board->size(), QSize(kWidth, kHeight));
     EXPECT_EQ(form->StatusBar->geometry().top(), form->Board->geometry().bottom() + 1);
-    EXPECT_EQ(form->BoardBitmap->size(), QSize(kWidth, kHeight));
-    EXPECT_EQ(form->BoardBitmap->format(), QImage::Format_RGB32);
+    EXPECT_EQ(form->PictureBitmap->format(), QImage::Format_RGB32);
 
     // The picture carries the bevels; the thumbnail, read when it is switched on, does not; the gap
     // shows BackColor (pure blue).
@@ -188,7 +201,7 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(picture.pixel(45, 45), thumb.pixel(45, 45));
     EXPECT_EQ(form->Puzzle->GapCol(), 3);
     EXPECT_EQ(form->Puzzle->GapRow(), 2);
-    EXPECT_EQ(BoardPixel(*form, 100, 80), qRgb(0, 0, 255));
+    EXPECT_EQ(ShownBoard(*form).pixel(100, 80), qRgb(0, 0, 255));
     ExpectBoardShowsArrangement(*form);
 
     // Preparing the picture starts the tune, and the end of the first showing starts it once more.
@@ -350,10 +363,11 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     // With sounds on the whole picture shows, the home gap included.
     for (int32_t i = 0; i < 9; ++i)
         EXPECT_TRUE(form->Puzzle->Tile(i % 3, i / 3).Visible);
+    const QImage board = ShownBoard(*form);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            wrong += BoardPixel(*form, x, y) != form->PictureBitmap->pixel(x, y);
+            wrong += board.pixel(x, y) != form->PictureBitmap->pixel(x, y);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -443,7 +457,7 @@ TEST_F(GameWindow, ArrowKeysThatWaitedTooLongAreLetGo) {
 TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     Start(PictureCard());
     form->Idle = false;
-    const QImage before = form->BoardBitmap->copy();
+    const QImage before = ShownBoard(*form);
     // Gap bottom-right: Left has no tile to its right, Up none below; a click on a tile off
     // the gap's row and column, and one beside the board, do nothing either.
     Key(Qt::Key_Left);
@@ -453,7 +467,7 @@ TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(kWidth + 5, 5));
     EXPECT_EQ(form->Puzzle->GapCol(), 3);
     EXPECT_EQ(form->Puzzle->GapRow(), 2);
-    EXPECT_EQ(*form->BoardBitmap, before);
+    EXPECT_EQ(ShownBoard(*form), before);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_EQ(clock.sleeps, 0);
 
@@ -474,11 +488,41 @@ TEST_F(GameWindow, OneAnimatedSlideLeavesTheBoardInTheNewArrangement) {
     EXPECT_EQ(form->Puzzle->Tile(3, 2).Number, 11);
     ExpectBoardShowsArrangement(*form);
     // The cell the line left shows the background colour whole, however the frames passed over it.
+    const QImage board = ShownBoard(*form);
     const TRect& left = form->Puzzle->Tile(0, 2).Dest;
     for (int y = left.Top; y < left.Bottom; ++y)
         for (int x = left.Left; x < left.Right; ++x)
-            ASSERT_EQ(BoardPixel(*form, x, y), qRgb(0, 0, 255)) << x << "," << y;
+            ASSERT_EQ(board.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
     EXPECT_EQ(sounds.files, std::vector<std::string>{form->ClickFile});
+}
+
+TEST_F(GameWindow, EachFrameOfASlideShowsTheLineShiftedOverTheBackground) {
+    Start(PictureCard());
+    form->Idle = false;
+    const QImage picture = form->PictureBitmap->copy();
+    std::vector<QImage> frames;
+    clock.onSleep = [&] { frames.push_back(BoardOnScreen(*form)); };
+    // The three tiles of the bottom row slide right toward the gap in the last column, 2 pixels a
+    // frame: the screen shows them shifted, the background in the part of the first cell they
+    // have left and in the part of the gap they have not reached yet.
+    Click(0, 2);
+    ASSERT_EQ(frames.size(), 15u);
+    const QRgb back = qRgb(0, 0, 255);
+    for (int frame = 0; frame < 15; ++frame) {
+        const int offset = 2 * frame;
+        int wrong = 0;
+        for (int y = 60; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool onLine = x >= offset && x < 90 + offset;
+                const QRgb expected = onLine ? picture.pixel(x - offset, y) : back;
+                wrong += frames[frame].pixel(x, y) != expected;
+            }
+        // The rows above the line stay as they were.
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x)
+                wrong += frames[frame].pixel(x, y) != picture.pixel(x, y);
+        EXPECT_EQ(wrong, 0) << "frame " << frame;
+    }
 }
 
 TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
@@ -534,8 +578,8 @@ TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
 
 TEST_F(GameWindow, BoardAreaIsGreyBeforeTheCardIsRead) {
     form = std::make_unique<TFormMain>(PlatformServices{
-        dialogs, sounds, shell, clock, std::make_unique<FakeMediaPlayer>(), folder.file("card"), {}});
-    EXPECT_EQ(form->BoardBitmap, nullptr);
+        dialogs, sounds, shell, clock, std::make_unique<FakeMediaPlayer>(), folder.file("card"), {}, {}});
+    EXPECT_EQ(form->PictureBitmap, nullptr);
     EXPECT_EQ(form->Board->size(), QSize(688, 434 - 19));
     const QImage shown = form->Board->grab().toImage();
     EXPECT_EQ(shown.pixel(10, 10) | 0xFF000000u, qRgb(128, 128, 128));
@@ -599,7 +643,7 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         EXPECT_EQ(form->ThumbnailBitmap, nullptr);
         EXPECT_TRUE(form->Idle);
         // The empty board at the work area's size, and the greeting still comes up.
-        EXPECT_EQ(form->BoardBitmap->pixel(5, 5) | 0xFF000000u, qRgb(0, 0, 255));
+        EXPECT_EQ(ShownBoard(*form).pixel(5, 5), qRgb(0, 0, 255));
         EXPECT_TRUE(progress->isVisible());
     }
 
@@ -694,7 +738,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     device->failOpen = true;
     player = device.get();
     form = std::make_unique<TFormMain>(
-        PlatformServices{dialogs, sounds, shell, clock, std::move(device), folder.file("card"), {}});
+        PlatformServices{dialogs, sounds, shell, clock, std::move(device), folder.file("card"), {}, {}});
     progress = std::make_unique<TFormProgress>(shell);
     form->SetFormProgress(progress.get());
     form->show();
@@ -790,8 +834,9 @@ TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
             gaps += tile.Number == 0;
             if (tile.Number == -1)
                 stonesNow.emplace_back(i % 4, i / 4);
-            if (tile.Number == 0)
+            if (tile.Number == 0) {
                 EXPECT_FALSE(tile.Visible);
+            }
         }
         EXPECT_EQ(gaps, 1);
         EXPECT_EQ(stonesNow, stones);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,10 +52,16 @@ class FakeClock : public Clock {
 public:
     uint32_t tickCount() override { return tick; }
     int64_t secondsSince1970() override { return seconds; }
-    void sleepMilliseconds(int) override { ++sleeps; }
+    void sleepMilliseconds(int) override {
+        ++sleeps;
+        if (onSleep)
+            onSleep();
+    }
     uint32_t tick = 1000;
     int64_t seconds = 1700000000;
     int sleeps = 0;
+    // Called at every pause, as between the frames of a slide.
+    std::function<void()> onSleep;
 };
 
 // A device that behaves like the tune player: Open fails for a missing file or when told to,
