@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks a gathered runtime: every DT_NEEDED of every ELF file in it is either carried in its lib/
-folder or on the list of what every desktop has. Prints each missing library with who needs it."""
+"""Checks a gathered runtime: every DT_NEEDED of every ELF file in it, and every library the player
+opens by name, is either carried in its lib/ folder or on the list of what every desktop has. Prints
+each missing library with who needs it."""
 import argparse
 import importlib.util
 import os
@@ -16,6 +17,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--stage", required=True)
     parser.add_argument("--list", required=True)
+    parser.add_argument("--opened", action="append", default=[], help="the soname of a library the player opens")
     args = parser.parse_args()
     listed = gather.read_list(args.list)
     carried = set(os.listdir(os.path.join(args.stage, "lib")))
@@ -30,6 +32,7 @@ def main():
             for soname in gather.needed(path):
                 if soname not in carried and soname not in listed:
                     missing.append(f"{os.path.relpath(path, args.stage)} needs {soname}")
+    missing += [f"tilvaro opens {soname}" for soname in args.opened if soname not in carried and soname not in listed]
     if files == 0:
         sys.exit(f"check-runtime: no ELF files in {args.stage}")
     for line in missing:

@@ -2,8 +2,8 @@
 """Builds the executable part of a portable card: the launcher, then the player's runtime compressed,
 then the footer that lets the launcher find it.
 
-The runtime holds the player, every shared library it loads that is not on the list of what every
-desktop has (followed through DT_NEEDED), the Qt platform plugins with their own libraries, the
+The runtime holds the player, every shared library it loads or opens that is not on the list of what
+every desktop has (followed through DT_NEEDED), the Qt platform plugins with their own libraries, the
 soundfont and the fonts. Library paths are set with patchelf to $ORIGIN-relative RPATHs, so nothing
 in the environment has to point at them.
 """
@@ -47,6 +47,15 @@ def read_list(path):
             if line:
                 listed[line[0]] = line[1] if len(line) > 1 else ""
     return listed
+
+
+def soname_of(path):
+    """The name the loader knows a library by."""
+    out = subprocess.run(["readelf", "-d", "-W", path], capture_output=True, text=True, check=True).stdout
+    for line in out.splitlines():
+        if "(SONAME)" in line:
+            return line.split("[", 1)[1].split("]", 1)[0]
+    sys.exit(f"gather-runtime: {path} has no SONAME")
 
 
 def needed(path):
@@ -143,7 +152,10 @@ def trimmed_icu_data(library, work):
 
 def stage(args, listed, root):
     plugins = [p.split("=", 1) for p in args.plugin]
-    libraries = gather_libraries([args.player] + [path for _, path in plugins], listed)
+    # Libraries the player opens by name while it runs are carried like those it is linked with.
+    opened = {soname_of(path): os.path.realpath(path) for path in args.opened}
+    libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed)
+    libraries.update({soname: path for soname, path in opened.items() if soname not in listed})
 
     def copy(source, relative, rpath=None, executable=False):
         target = os.path.join(root, relative)
@@ -214,6 +226,8 @@ def main():
     parser.add_argument("--launcher", required=True)
     parser.add_argument("--list", required=True, help="the list of what every desktop has")
     parser.add_argument("--plugin", action="append", default=[], help="RELATIVE=PATH, e.g. platforms/libqxcb.so=...")
+    parser.add_argument("--opened", action="append", default=[],
+                        help="a library the player opens by name while it runs, with what it needs")
     parser.add_argument("--soundfont", required=True)
     parser.add_argument("--font", action="append", default=[])
     parser.add_argument("--stage", required=True, help="folder that receives the runtime as it is packed")

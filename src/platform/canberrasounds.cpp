@@ -1,7 +1,7 @@
 // Wave files and desktop event sounds played through libcanberra, off the caller's thread.
 #include "platform/canberrasounds.h"
 
-#include <canberra.h>
+#include "platform/soundlibraries.h"
 
 namespace {
 
@@ -52,12 +52,14 @@ void CanberraSounds::enqueue(Request request) {
 }
 
 void CanberraSounds::run() {
+    // Without the library every sound is silent, as without a sound device.
+    const CanberraCalls* canberra = canberraCalls();
     ca_context* context = nullptr;
-    if (ca_context_create(&context) != CA_SUCCESS)
+    if (canberra == nullptr || canberra->ca_context_create(&context) != CA_SUCCESS)
         context = nullptr;
     if (context)
-        ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tilvaro", CA_PROP_APPLICATION_ID,
-                                "tilvaro", nullptr);
+        canberra->ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Tilvaro", CA_PROP_APPLICATION_ID,
+                                          "tilvaro", nullptr);
 
     std::unique_lock lock(mutex_);
     while (true) {
@@ -70,11 +72,11 @@ void CanberraSounds::run() {
         // Without a context or a sound device every sound is silent; no default sound stands in.
         if (context) {
             if (request.isFile) {
-                ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, request.name.c_str(), CA_PROP_MEDIA_ROLE,
+                canberra->ca_context_play(context, 0, CA_PROP_MEDIA_FILENAME, request.name.c_str(), CA_PROP_MEDIA_ROLE,
                                 "event", nullptr);
             } else {
                 for (const auto& id : eventSounds(request.name)) {
-                    const int result = ca_context_play(context, 0, CA_PROP_EVENT_ID, id.c_str(),
+                    const int result = canberra->ca_context_play(context, 0, CA_PROP_EVENT_ID, id.c_str(),
                                                        CA_PROP_CANBERRA_CACHE_CONTROL, "permanent", nullptr);
                     if (result != CA_ERROR_NOTFOUND)
                         break;
@@ -85,5 +87,5 @@ void CanberraSounds::run() {
     }
     lock.unlock();
     if (context)
-        ca_context_destroy(context);
+        canberra->ca_context_destroy(context);
 }

@@ -1,14 +1,14 @@
 // The tune player on FluidSynth: a Standard MIDI File played through the desktop's sound server.
 #include "platform/fluidmediaplayer.h"
 
+#include "platform/soundlibraries.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <dlfcn.h>
-#include <fluidsynth.h>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -40,26 +40,36 @@ void keepFluidMessage(int, const char* message, void*) {
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
-void quietenFluidSynth() {
+// FluidSynth's calls; only reached once synthesizerReady() has said the library is there.
+const FluidSynthCalls& fluid() {
+    return *fluidSynthCalls();
+}
+
+// Opens FluidSynth when first wanted and quietens it: false when the library cannot be found.
+bool synthesizerReady() {
+    if (fluidSynthCalls() == nullptr)
+        return false;
     static std::once_flag once;
     std::call_once(once, [] {
         for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, keepFluidMessage, nullptr);
+            fluid().fluid_set_log_function(level, keepFluidMessage, nullptr);
         // On a machine without a sound card, ALSA (FluidSynth's second choice) prints a screenful
-        // of its own errors. It is reached through FluidSynth, so it is looked up, not linked.
-        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-        if (void* setHandler = dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler"))
-            reinterpret_cast<int (*)(AlsaHandler)>(setHandler)(ignoreAlsaMessage);
+        // of its own errors.
+        if (fluid().snd_lib_error_set_handler != nullptr)
+            fluid().snd_lib_error_set_handler(ignoreAlsaMessage);
     });
+    return true;
 }
 
+constexpr const char* kNoSynthesizer = "Cannot load the synthesizer library " TILVARO_FLUIDSYNTH_SONAME;
+
 void configure(fluid_settings_t* settings, int sampleRate) {
-    fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
-    fluid_settings_setnum(settings, "synth.gain", 0.5);
+    fluid().fluid_settings_setnum(settings, "synth.sample-rate", sampleRate);
+    fluid().fluid_settings_setnum(settings, "synth.gain", 0.5);
     // The player's clock must be the rendered samples, so rendering to a buffer runs the tune
     // as fast as it can and a stopped sound device stops the tune with it.
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
-    fluid_settings_setint(settings, "player.reset-synth", 1);
+    fluid().fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid().fluid_settings_setint(settings, "player.reset-synth", 1);
 }
 
 std::string withReason(const std::string& text) {
@@ -80,8 +90,9 @@ std::vector<char> readTune(const std::string& path) {
     in.seekg(0);
     if (!in.read(bytes.data(), size))
         throw MediaError("Cannot read the tune \"" + path + "\"");
-    quietenFluidSynth();
-    if (!fluid_is_midifile(path.c_str()))
+    // Checked here rather than by FluidSynth, so that opening a tune on the window's thread never
+    // waits for the synthesizer's library to load.
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "MThd", 4) != 0)
         throw MediaError("\"" + path + "\" is not a MIDI file");
     if (auto reason = FluidMediaPlayer::checkTune(bytes); !reason.empty())
         throw MediaError("\"" + path + "\": " + reason);
@@ -159,18 +170,18 @@ bool checkTrack(const unsigned char* p, size_t pos, size_t end, size_t& notes) {
 // FluidSynth's player lingers for seconds after the last event to let notes fade; the tune itself
 // ends with its last tick, as a sequencer's would.
 bool tuneEnded(fluid_player_t* player) {
-    if (fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
+    if (fluid().fluid_player_get_status(player) != FLUID_PLAYER_PLAYING)
         return true;
     // Both counts stay 0 until the first rendered block has read the file.
-    const int total = fluid_player_get_total_ticks(player);
-    const int current = fluid_player_get_current_tick(player);
+    const int total = fluid().fluid_player_get_total_ticks(player);
+    const int current = fluid().fluid_player_get_current_tick(player);
     return (total > 0 || current > 0) && current >= total;
 }
 
 struct FluidDeleter {
-    void operator()(fluid_settings_t* p) const { delete_fluid_settings(p); }
-    void operator()(fluid_synth_t* p) const { delete_fluid_synth(p); }
-    void operator()(fluid_player_t* p) const { delete_fluid_player(p); }
+    void operator()(fluid_settings_t* p) const { fluid().delete_fluid_settings(p); }
+    void operator()(fluid_synth_t* p) const { fluid().delete_fluid_synth(p); }
+    void operator()(fluid_player_t* p) const { fluid().delete_fluid_player(p); }
 };
 
 } // namespace
@@ -197,11 +208,11 @@ public:
         // The device stops before anything it renders from goes away.
         closeDevice();
         if (player_)
-            delete_fluid_player(player_);
+            fluid().delete_fluid_player(player_);
         if (synth_)
-            delete_fluid_synth(synth_);
+            fluid().delete_fluid_synth(synth_);
         if (settings_)
-            delete_fluid_settings(settings_);
+            fluid().delete_fluid_settings(settings_);
     }
 
     void open(std::vector<char> tune) {
@@ -280,9 +291,9 @@ private:
         if (nfx == 0) {
             // No separate effect buffers from the device: reverb and chorus go into the dry mix.
             float* mixed[4] = {out[0], out[1], out[0], out[1]};
-            return fluid_synth_process(self->synth_, length, 4, mixed, nout, out);
+            return fluid().fluid_synth_process(self->synth_, length, 4, mixed, nout, out);
         }
-        return fluid_synth_process(self->synth_, length, nfx, fx, nout, out);
+        return fluid().fluid_synth_process(self->synth_, length, nfx, fx, nout, out);
     }
 
     void startLocked() {
@@ -295,15 +306,15 @@ private:
     void startPlayLocked() {
         if (!player_ || atEnd_) {
             if (player_)
-                delete_fluid_player(player_);
-            player_ = new_fluid_player(synth_);
-            if (player_ && fluid_player_add_mem(player_, tune_.data(), tune_.size()) != FLUID_OK) {
-                delete_fluid_player(player_);
+                fluid().delete_fluid_player(player_);
+            player_ = fluid().new_fluid_player(synth_);
+            if (player_ && fluid().fluid_player_add_mem(player_, tune_.data(), tune_.size()) != FLUID_OK) {
+                fluid().delete_fluid_player(player_);
                 player_ = nullptr;
             }
             atEnd_ = false;
         }
-        if (!player_ || fluid_player_play(player_) != FLUID_OK)
+        if (!player_ || fluid().fluid_player_play(player_) != FLUID_OK)
             return failPlayLocked();
         sounding_ = true;
         playStart_ = Clock::now();
@@ -313,7 +324,7 @@ private:
     // window's loop, which restarts only a stopped tune, does not try it again and again.
     void failPlayLocked() {
         if (player_) {
-            delete_fluid_player(player_);
+            fluid().delete_fluid_player(player_);
             player_ = nullptr;
         }
         tune_.clear();
@@ -330,8 +341,8 @@ private:
         if (!playing_)
             return;
         if (sounding_) {
-            fluid_player_stop(player_);
-            fluid_synth_all_sounds_off(synth_, -1);
+            fluid().fluid_player_stop(player_);
+            fluid().fluid_synth_all_sounds_off(synth_, -1);
             quietSince_ = Clock::now();
         }
         playing_ = false;
@@ -344,7 +355,7 @@ private:
             return;
         stopLocked();
         if (player_) {
-            delete_fluid_player(player_);
+            fluid().delete_fluid_player(player_);
             player_ = nullptr;
         }
         tune_.clear();
@@ -379,8 +390,8 @@ private:
                 return true;
             }
             lastFluidMessage.clear();
-            fluid_settings_setstr(settings_, "audio.driver", name.c_str());
-            driver_ = new_fluid_audio_driver2(settings_, &Engine::render, this);
+            fluid().fluid_settings_setstr(settings_, "audio.driver", name.c_str());
+            driver_ = fluid().new_fluid_audio_driver2(settings_, &Engine::render, this);
             if (driver_)
                 return true;
         }
@@ -390,7 +401,7 @@ private:
     // Only the watcher, or the destructor once the watcher is gone, opens and closes the device.
     void closeDevice() {
         if (driver_) {
-            delete_fluid_audio_driver(driver_);
+            fluid().delete_fluid_audio_driver(driver_);
             driver_ = nullptr;
         }
         nullQuit_ = true;
@@ -416,18 +427,19 @@ private:
     }
 
     void run() {
-        quietenFluidSynth();
-        settings_ = new_fluid_settings();
+        if (!synthesizerReady())
+            return fail(kNoSynthesizer);
+        settings_ = fluid().new_fluid_settings();
         if (!settings_)
             return fail("Cannot create the synthesizer settings");
         configure(settings_, kSampleRate);
-        synth_ = new_fluid_synth(settings_);
+        synth_ = fluid().new_fluid_synth(settings_);
         if (!synth_)
             return fail(withReason("Cannot create the synthesizer"));
         if (soundFont_.empty())
             return fail("No soundfont found");
         lastFluidMessage.clear();
-        if (fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED)
+        if (fluid().fluid_synth_sfload(synth_, soundFont_.c_str(), 1) == FLUID_FAILED)
             return fail(withReason("Cannot load the soundfont \"" + soundFont_ + "\""));
 
         std::unique_lock lock(mutex_);
@@ -470,7 +482,7 @@ private:
             return;
         }
         if (player_) {
-            delete_fluid_player(player_);
+            fluid().delete_fluid_player(player_);
             player_ = nullptr;
         }
         sounding_ = false;
@@ -513,12 +525,12 @@ private:
                 continue;
             }
             // FluidSynth could not read the file after all, or it lasts no time at all.
-            if (fluid_player_get_total_ticks(player_) <= 0) {
+            if (fluid().fluid_player_get_total_ticks(player_) <= 0) {
                 failPlayLocked();
                 continue;
             }
             if (!atEnd_) {
-                fluid_player_stop(player_);
+                fluid().fluid_player_stop(player_);
                 atEnd_ = true;
             }
             const auto due = playStart_ + kShortestPlay;
@@ -669,25 +681,28 @@ RenderedTune FluidMediaPlayer::renderToBuffer(const std::string& path, const std
         result.error = e.what();
         return result;
     }
-    quietenFluidSynth();
-    std::unique_ptr<fluid_settings_t, FluidDeleter> settings(new_fluid_settings());
+    if (!synthesizerReady()) {
+        result.error = kNoSynthesizer;
+        return result;
+    }
+    std::unique_ptr<fluid_settings_t, FluidDeleter> settings(fluid().new_fluid_settings());
     if (!settings) {
         result.error = "Cannot create the synthesizer settings";
         return result;
     }
     configure(settings.get(), sampleRate);
-    std::unique_ptr<fluid_synth_t, FluidDeleter> synth(new_fluid_synth(settings.get()));
+    std::unique_ptr<fluid_synth_t, FluidDeleter> synth(fluid().new_fluid_synth(settings.get()));
     if (!synth) {
         result.error = withReason("Cannot create the synthesizer");
         return result;
     }
-    if (soundFont.empty() || fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (soundFont.empty() || fluid().fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
         result.error = withReason("Cannot load the soundfont \"" + soundFont + "\"");
         return result;
     }
-    std::unique_ptr<fluid_player_t, FluidDeleter> player(new_fluid_player(synth.get()));
-    if (!player || fluid_player_add_mem(player.get(), tune.data(), tune.size()) != FLUID_OK ||
-        fluid_player_play(player.get()) != FLUID_OK) {
+    std::unique_ptr<fluid_player_t, FluidDeleter> player(fluid().new_fluid_player(synth.get()));
+    if (!player || fluid().fluid_player_add_mem(player.get(), tune.data(), tune.size()) != FLUID_OK ||
+        fluid().fluid_player_play(player.get()) != FLUID_OK) {
         result.error = withReason("Cannot play the tune");
         return result;
     }
@@ -697,7 +712,7 @@ RenderedTune FluidMediaPlayer::renderToBuffer(const std::string& path, const std
     while (!tuneEnded(player.get()) && frames < limit) {
         result.samples.resize((frames + kFrames) * 2);
         int16_t* block = result.samples.data() + frames * 2;
-        fluid_synth_write_s16(synth.get(), kFrames, block, 0, 2, block, 1, 2);
+        fluid().fluid_synth_write_s16(synth.get(), kFrames, block, 0, 2, block, 1, 2);
         frames += kFrames;
     }
     return result;

@@ -22,7 +22,7 @@ def case_installed_package_makes_and_plays_a_card(d):
     [deb] = glob.glob(os.path.join(out, "*.deb"))
     depends = run(["dpkg-deb", "-f", deb, "Depends"])
     for library in ("libqt6widgets6", "libfluidsynth3", "libjpeg62-turbo", "libcanberra0"):
-        check(library in depends, f"dpkg-shlibdeps did not name {library}: {depends}")
+        check(library in depends, f"the package does not depend on {library}: {depends}")
 
     # A root with nothing but an empty package database; the libraries the package depends on are
     # this machine's, so the installed programs run from the root in place.
