@@ -266,11 +266,19 @@ def main():
                 d.tool("tilvaro-gen-picture", width, height, picture)
                 decode_s, decode_mem = median_of(args.repeat, lambda: bare_decode(bin_dir, picture))
                 rows.append((f"bare libjpeg decode {width} x {height}", decode_s, decode_s, decode_mem, "", ""))
+                # The memory floor of a window this size: its backing store holds every pixel once.
+                sized_mem = bare_mem
+                if (width, height) != (640, 480):
+                    sized_w, sized_p, sized_mem = median_of(args.repeat, lambda: start_up(
+                        d, [os.path.join(bin_dir, "startup_bare_window"), str(width), str(height)]))
+                    rows.append((f"bare Qt window {width} x {height}", sized_w, sized_p, sized_mem, "", ""))
                 # At the picture's own size: the writer would otherwise shrink the larger ones to fit a laptop.
                 card = d.make_card(f"card{width}", "--picture", picture, "--no-fit", "--tune", tune, "--cols", 4,
                                    "--rows", 4, "--mode", 1)
                 mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [card], "^Tilvaro Lite$", card_env))
-                time_target = 1.3 * (bare_p + decode_s)
+                # A picture that fits a desktop opens within 15 % of a bare window and a bare decode; a
+                # camera-sized one, whose window is several screens large, within 30 %.
+                time_target = (1.3 if width * height > 4_000_000 else 1.15) * (bare_p + decode_s)
                 rows.append((f"tilvaro card {width} x {height}", mapped, first, mem,
                              f"{time_target * 1000:.0f} {'met' if first <= time_target else 'NOT met'}", ""))
                 # The synthesizer's memory is accounted apart from the memory target, so the target is
@@ -278,24 +286,35 @@ def main():
                 quiet = d.make_card(f"quiet{width}", "--picture", picture, "--no-fit", "--cols", 4, "--rows", 4,
                                     "--mode", 1)
                 mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [quiet], "^Tilvaro Lite$", card_env))
-                mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
+                # A camera-sized picture: the window of its size plus three times its RGB bytes. A small one
+                # is dwarfed by the program's own memory, which the older allowance covers.
+                if width * height > 4_000_000:
+                    mem_target = sized_mem + 3 * width * height * 3 / 2**20
+                else:
+                    mem_target = bare_mem + 5 * width * height * 3 / 2**20 + 16
                 rows.append((f"tilvaro card {width} x {height} without a tune", mapped, first, mem, "",
                              f"{mem_target:.0f} {'met' if mem <= mem_target else 'NOT met'}"))
-            numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
-            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
-            rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
-                         f"{1.3 * bare_p * 1000:.0f} {'met' if first <= 1.3 * bare_p else 'NOT met'}", ""))
-            numeric = d.make_card("numeric-quiet", "--cols", 4, "--rows", 4, "--mode", 1)
-            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
-            rows.append(("tilvaro numeric card 4 x 4 without a tune", mapped, first, mem, "",
-                         f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
+            peer_rows = []
             for name, path, _ in peers:
                 env = d.env(NO_AT_BRIDGE="1")
                 try:
                     mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [path], None, env))
-                    rows.append((name, mapped, first, mem, "", ""))
+                    peer_rows.append((name, mapped, first, mem, "", ""))
                 except Exception as e:  # a peer that will not start here is reported, not fatal
-                    rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
+                    peer_rows.append((f"{name} (failed: {e})", float("nan"), float("nan"), float("nan"), "", ""))
+            # The numbered card is held against the numbered puzzle a user would otherwise open, sgt-puzzles'
+            # fifteen; without the peers, against the bare window.
+            fifteen = [r[2] for r in peer_rows if r[0].startswith("sgt-puzzles fifteen") and r[2] == r[2]]
+            numeric_target = fifteen[0] if fifteen else bare_p
+            numeric = d.make_card("numeric", "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+            rows.append(("tilvaro numeric card 4 x 4", mapped, first, mem,
+                         f"{numeric_target * 1000:.0f} {'met' if first < numeric_target else 'NOT met'}", ""))
+            numeric = d.make_card("numeric-quiet", "--cols", 4, "--rows", 4, "--mode", 1)
+            mapped, first, mem = median_of(args.repeat, lambda: start_up(d, [numeric], "^Tilvaro Lite$", card_env))
+            rows.append(("tilvaro numeric card 4 x 4 without a tune", mapped, first, mem, "",
+                         f"{bare_mem + 16:.0f} {'met' if mem <= bare_mem + 16 else 'NOT met'}"))
+            rows += peer_rows
 
         # Square tiles, so vertical and horizontal slides have the same frames.
         slide_picture = d.path("square.jpg")
@@ -315,12 +334,13 @@ def main():
             print(f"| {name} | {mapped * 1000:.0f} | {first * 1000:.0f} | {mem:.1f} | {t_target} | {m_target} |")
     print(f"\nSlides of a 600 x 600 picture on 20 x 20 (tiles 30 x 30) and 4 x 4 (tiles 150 x 150), 15 frames "
           f"each; median of {args.repeat} batches:\n")
-    print("| Slide | ms per slide | Sleep floor (ms) | Ratio to the floor |")
-    print("| --- | ---: | ---: | ---: |")
+    print("| Slide | ms per slide | Sleep floor (ms) | Ratio to the floor | Target (1.1 x the floor) |")
+    print("| --- | ---: | ---: | ---: | --- |")
     for n, single, line, floor in slides:
         for name, value in ((f"{n} x {n}: one tile (clicks)", single),
                             (f"{n} x {n}: a line of {n - 1} tiles (clicks)", line)):
-            print(f"| {name} | {value:.1f} | {floor} | {value / floor:.2f} |")
+            verdict = "met" if value <= 1.1 * floor else "NOT met"
+            print(f"| {name} | {value:.1f} | {floor} | {value / floor:.2f} | {1.1 * floor:.1f} {verdict} |")
     return 0
 
 

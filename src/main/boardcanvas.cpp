@@ -88,8 +88,8 @@ void BoardCanvas::CopyPicture(const TRect& source, const TRect& dest) {
             std::memcpy(to, from, static_cast<std::size_t>(count) * 4);
             continue;
         }
-        // The 24-bit picture is the only copy of the tiles: a 32-bit one would cost as much
-        // memory again, and converting a tile's rows is cheaper than the page faults of that copy.
+        // A 24-bit picture (the card maker's preview) is converted row by row as it is copied,
+        // rather than held a second time as 32 bits.
         ConvertRow(from, to, count);
     }
 }

@@ -1,4 +1,4 @@
-// What a cell needs from whatever it is drawn on; the window's back buffer implements it.
+// What a cell needs from whatever it is drawn on: the game window's painter, or an image.
 #pragma once
 
 #include "trect.h"
