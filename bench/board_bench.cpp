@@ -41,10 +41,11 @@ void BM_SlideFrame(benchmark::State& state) {
     const int32_t tileSize = scene.picture.width() / scene.puzzle.Cols();
     const std::vector<int32_t> offsets = FrameOffsets(tileSize);
     std::size_t frame = 0;
+    QImage stretchedStone;
     for (auto _ : state) {
         const int32_t s = offsets[frame++ % offsets.size()];
         QPainter painter(&scene.window);
-        PainterCanvas canvas(painter, scene.picture, nullptr);
+        PainterCanvas canvas(painter, scene.picture, nullptr, stretchedStone);
         painter.fillRect(target.Left, target.Top, s, target.Height(), Qt::gray);
         for (const CellPos& cell : scene.plan.Cells) {
             TTombol tile = scene.puzzle.Tile(cell.Col, cell.Row);

@@ -112,8 +112,8 @@ void BoardCanvas::StretchStone(const TRect& dest) {
     }
 }
 
-PainterCanvas::PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone)
-    : painter(painter), picture(picture), stone(stone) {}
+PainterCanvas::PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone, QImage& stretchedStone)
+    : painter(painter), picture(picture), stone(stone), stretchedStone(stretchedStone) {}
 
 void PainterCanvas::CopyPicture(const TRect& source, const TRect& dest) {
     const int32_t width = std::min(source.Width(), dest.Width());

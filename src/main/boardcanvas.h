@@ -29,8 +29,10 @@ private:
 // board from the picture itself instead of from a composed copy of the whole board.
 class PainterCanvas : public TileCanvas {
 public:
-    // stone is Format_RGB32 and may be null (then stones are not drawn).
-    PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone);
+    // stone is Format_RGB32 and may be null (then stones are not drawn). stretchedStone keeps the
+    // stone stretched to a cell's size from one paint to the next (every stone of a board has the
+    // cell's size), so neither a repaint nor a slide's frame stretches it again.
+    PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone, QImage& stretchedStone);
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
@@ -39,8 +41,7 @@ private:
     QPainter& painter;
     const QImage& picture;
     const QImage* stone;
-    // Every stone of a board has the cell's size: stretched once, painted as often as needed.
-    QImage stretchedStone;
+    QImage& stretchedStone;
 };
 
 // The model's view of a picture (Format_RGB888 or Format_RGB32), which Layout bevels in place.

@@ -322,7 +322,6 @@ void TFormMain::FormShow() {
             JoinPath(TempDir, trailer->PictureIsBmp != 0 ? "tilvaro.bmp" : "tilvaro.jpg");
         PictureFile = QString::fromStdString(path);
         writeWholeFile(path, picture.bytes.data(), picture.bytes.size());
-        pictureDecodedAhead = std::move(card.decodedPicture);
     }
 
     if (trailer->MusicSize == 0) {
@@ -346,6 +345,9 @@ void TFormMain::FormShow() {
     card.picture = {};
     card.tune = {};
 
+    // Taken by the reading of the picture just below, and only there: a card that ended above
+    // without a board holds no decoded picture.
+    pictureDecodedAhead = std::move(card.decodedPicture);
     PreparePicture(PictureFile);
     // Painted now, before the tune and the greeting, so the board is the first thing seen.
     Board->repaint();

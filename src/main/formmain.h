@@ -191,6 +191,8 @@ private:
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
+    // The stone texture stretched to a cell, kept between paints.
+    QImage stretchedStone;
     // Placed while the frame's size was unknown: placed again when the window manager tells it.
     bool placedBeforeFrameKnown = false;
     // Shown but not yet exposed: the card is taken at the first exposure.

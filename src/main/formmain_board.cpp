@@ -39,7 +39,7 @@ void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
     QRegion uncovered(rect);
     if (PictureBitmap) {
         const PictureView view = PictureViewOf();
-        PainterCanvas canvas(painter, *PictureBitmap, StoneTexture());
+        PainterCanvas canvas(painter, *PictureBitmap, StoneTexture(), stretchedStone);
         for (int32_t row = 0; row < Puzzle->Rows(); ++row) {
             for (int32_t col = 0; col < Puzzle->Cols(); ++col) {
                 TTombol tile = Puzzle->Tile(col, row);
