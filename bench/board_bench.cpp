@@ -2,7 +2,7 @@
 // painted from the 32-bit picture through a painter onto a 32-bit image that stands in for the
 // window's backing store, the part of the target cell the line has left filled with the background.
 #include "main/boardcanvas.h"
-#include "main/slideplan.h"
+#include "game/slideplan.h"
 #include "puzzle/tpuzzle.h"
 
 #include <QImage>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "main/cardcontents.h"
-#include "main/keybacklog.h"
-#include "main/slideplan.h"
+#include "game/keybacklog.h"
+#include "game/slideplan.h"
 #include "puzzle/pictureview.h"
 #include "puzzle/tpuzzle.h"
 

@@ -2,10 +2,10 @@
 #include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
-#include "main/slideplan.h"
-#include "platform/clock.h"
+#include "game/slideplan.h"
+#include "game/clock.h"
 #include "platform/systemcolors.h"
-#include "platform/wavesounds.h"
+#include "game/wavesounds.h"
 
 #include <QPainter>
 #include <QRegion>

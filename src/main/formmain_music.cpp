@@ -1,6 +1,6 @@
 // The card's tune, looping behind the game, and the two sound switches.
 #include "main/formmain.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 
 #include <QAction>
 

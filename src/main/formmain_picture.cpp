@@ -2,10 +2,10 @@
 #include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
-#include "main/numericpicture.h"
+#include "game/numericpicture.h"
 #include "orgwnd/torgwindow.h"
 #include "platform/bmpreader.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 #include "platform/picturedecoder.h"
 #include "platform/systemcolors.h"
 

@@ -1,6 +1,6 @@
 // Play control: the menus' game commands, mouse and keys, the elapsed clock and its pause, the win.
 #include "main/boardview.h"
-#include "main/elapsedtime.h"
+#include "game/elapsedtime.h"
 #include "main/formmain.h"
 #include "orgwnd/torgwindow.h"
 #include "platform/dialogs.h"

@@ -4,7 +4,7 @@
 #include "main/cardlocation.h"
 #include "main/formmain.h"
 #include "platform/canberrasounds.h"
-#include "platform/clock.h"
+#include "platform/systemclock.h"
 #include "platform/dialogs.h"
 #include "platform/fluidmediaplayer.h"
 #include "platform/shell.h"

@@ -1,7 +1,7 @@
 // Wave files and desktop event sounds played through libcanberra, off the caller's thread.
 #pragma once
 
-#include "platform/wavesounds.h"
+#include "game/wavesounds.h"
 
 #include <condition_variable>
 #include <deque>

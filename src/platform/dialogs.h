@@ -1,13 +1,11 @@
 // Modal message boxes behind an interface, so tests can answer them.
 #pragma once
 
+#include "game/gamemessages.h"
+
 #include <QString>
 
 class QWidget;
-
-enum class MessageIcon { Error, Question, Information };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
 
 class Dialogs {
 public:

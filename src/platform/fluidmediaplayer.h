@@ -1,7 +1,7 @@
 // The tune player on FluidSynth: a Standard MIDI File played through the desktop's sound server.
 #pragma once
 
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 #include "platform/soundfont.h"
 
 #include <cstdint>

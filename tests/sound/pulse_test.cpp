@@ -103,6 +103,18 @@ protected:
         return static_cast<int>(pactl.readAllStandardOutput().count('\n'));
     }
 
+    // Waits until nothing plays into the sink any more: an event sound may well outlast the window
+    // it was recorded in, and would be heard by whatever is recorded next.
+    void waitForSilence() {
+        if (QStandardPaths::findExecutable("pactl").isEmpty()) {
+            tunes::runEventsFor(5s);
+            return;
+        }
+        EXPECT_TRUE(tunes::runEventsUntil([&] { return streams() == 0; }, 15s)) << "a sound went on playing";
+        // What the sink still held when the last stream left.
+        tunes::runEventsFor(300ms);
+    }
+
     QTemporaryDir dir;
     QString socket;
     QString recorder;
@@ -235,8 +247,10 @@ TEST_F(PulseSink, TheClickAndTheSolveSoundAreHeard) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CanberraSounds sounds;
+        waitForSilence();
         EXPECT_GT(loudestHeard(1000ms, [&] { c.play(sounds); }), 1000);
     }
+    waitForSilence();
     CanberraSounds sounds;
     EXPECT_LT(loudestHeard(600ms,
                            [&] {

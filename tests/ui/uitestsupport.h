@@ -2,11 +2,11 @@
 #pragma once
 
 #include "card/cardtrailer.h"
-#include "platform/clock.h"
+#include "game/clock.h"
 #include "platform/dialogs.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 #include "platform/shell.h"
-#include "platform/wavesounds.h"
+#include "game/wavesounds.h"
 
 #include <QImage>
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "boardmodes.h"
 #include "greetingpreview.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 #include "trialcards.h"
 
 #include <QCloseEvent>

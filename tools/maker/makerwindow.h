@@ -3,7 +3,7 @@
 #pragma once
 
 #include "cardmaking/cardrequest.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 #include "previewpicture.h"
 
 #include <QFutureWatcher>

@@ -1,7 +1,7 @@
 // The tune: chosen, dropped or typed, and heard through the player's own tune player.
 #include "makersettings.h"
 #include "makerwindow.h"
-#include "platform/mediaplayer.h"
+#include "game/mediaplayer.h"
 
 #include <QFileDialog>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The texts of the elapsed clock, the board-size panel and the congratulation.
-#include "main/elapsedtime.h"
+#include "game/elapsedtime.h"
 
 #include <cstdlib>
 

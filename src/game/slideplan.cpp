@@ -1,5 +1,5 @@
 // Which tiles a slide moves, in which direction, and the rectangles of its animation frames.
-#include "main/slideplan.h"
+#include "game/slideplan.h"
 
 #include <algorithm>
 

@@ -11,10 +11,3 @@ public:
     virtual int64_t secondsSince1970() = 0;
     virtual void sleepMilliseconds(int ms) = 0;
 };
-
-class SystemClock : public Clock {
-public:
-    uint32_t tickCount() override;
-    int64_t secondsSince1970() override;
-    void sleepMilliseconds(int ms) override;
-};

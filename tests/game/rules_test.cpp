@@ -1,8 +1,8 @@
-// The window's pure logic: clock texts, the congratulation, the numbered squares' size, the slide plan.
-#include "main/elapsedtime.h"
-#include "main/keybacklog.h"
-#include "main/numericpicture.h"
-#include "main/slideplan.h"
+// The game's small rules: clock texts, the congratulation, the numbered squares' size, the slide plan, the key backlog.
+#include "game/elapsedtime.h"
+#include "game/keybacklog.h"
+#include "game/numericpicture.h"
+#include "game/slideplan.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The system clock's units: milliseconds for the tick, seconds for the time of day.
-#include "platform/clock.h"
+#include "platform/systemclock.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

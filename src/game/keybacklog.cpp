@@ -1,5 +1,5 @@
 // Which arrow keys are still worth a slide when keys pile up behind the slides.
-#include "main/keybacklog.h"
+#include "game/keybacklog.h"
 
 #include <algorithm>
 

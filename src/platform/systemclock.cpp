@@ -1,5 +1,5 @@
 // The system's clocks behind the Clock interface.
-#include "platform/clock.h"
+#include "platform/systemclock.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,0 +1,152 @@
+// The card player's rules, whatever draws them: start-up and shut-down, the picture and the
+// board, slides, play control with its clock and questions, the tune and the sound switches.
+// A front end turns its input into calls of the members below and carries out what the game asks
+// of it through GameFrontEnd; the game never sees a widget, a handle or a toolkit type.
+#pragma once
+
+#include "game/gamefiles.h"
+#include "game/gamefrontend.h"
+#include "game/gamepicture.h"
+#include "game/keybacklog.h"
+#include "game/slideplan.h"
+#include "puzzle/tilecanvas.h"
+#include "puzzle/tpuzzle.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Clock;
+class MediaPlayer;
+class WaveSounds;
+
+enum class ArrowKey { Left, Up, Right, Down };
+
+// What the game is given to run with; the tune player may be absent (no sound at all).
+struct GameDevices {
+    GameFrontEnd& frontEnd;
+    GameFiles& files;
+    WaveSounds& sounds;
+    Clock& clock;
+    MediaPlayer* mediaPlayer = nullptr;
+};
+
+// The player's own message, shown when a card carries none.
+std::string DefaultGreeting();
+
+class CardGame {
+public:
+    explicit CardGame(GameDevices devices);
+    ~CardGame();
+    CardGame(const CardGame&) = delete;
+    CardGame& operator=(const CardGame&) = delete;
+
+    // Start-up: the window exists (the private folder, the click, the random seed), then it is
+    // first shown (the card read and unpacked, the picture prepared: the board is ready to paint).
+    // Once the board has reached the screen, BoardShown starts the tune and shows the greeting.
+    // Any failure is reported through the front end; none leaves these members.
+    void FormCreate();
+    void FormShow();
+    void BoardShown();
+    // Shut-down: the exit question, then the tune closed and everything unpacked removed.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // Input. The position is in board pixels; pressed is the display's time stamp of a key
+    // (0: none), autoRepeat true for a held key's repeats.
+    void FormMouseDown(int32_t x, int32_t y);
+    void FormKeyDown(ArrowKey key, uint32_t pressed = 0, bool autoRepeat = false);
+    void ScrambleMenuClick();
+    void UnscrambleMenuClick();
+    void ShowthumbnailMenuClick();
+    // The thumbnail window was closed by its own close button.
+    void ThumbnailClosed();
+    void MusiconMenuClick();
+    void SoundonMenuClick();
+    void Exit1Click();
+    void AboutMenuClick();
+    void FocusGained();
+    void FocusLost();
+    void TimerTimer();
+    // The tune player's notification: its play ended, was stopped or failed.
+    void MediaPlayerNotify();
+
+    // Painting: draws every visible cell meeting rect through canvas from the bevelled picture,
+    // a sliding line where it has got to. Returns the rectangles drawn; the rest of rect shows
+    // BackColor (the gap, hidden cells, pixels that make no whole tile, no picture at all).
+    std::vector<TRect> PaintBoard(TileCanvas& canvas, const TRect& rect);
+
+    // The steps above, public for front ends and tests that drive one of them.
+    void EndWithoutBoard(const std::string& text, const std::string& title);
+    // Without a path the current picture, if any, is laid out again.
+    bool PreparePicture(const std::optional<std::string>& path);
+    bool LoadPicture(const std::optional<std::string>& path);
+    void ReleasePicture();
+    bool ReadPicture(const std::string& path);
+    std::optional<GamePicture> ReadUnbevelledPicture(const std::string& path);
+    void MakeThumbnail();
+    bool LayoutBoard();
+    void SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow);
+    void UpdateStatusBar();
+    void PuzzleSolved();
+    void SetBoardMode(int32_t mode);
+    void PauseClock();
+    void ResumeClock();
+    void StartMusic();
+    bool HasTune() const { return !MusicFile.empty(); }
+
+    bool FirstShow = true;
+    bool Idle = true;
+    bool SoundOn = true;
+    bool MusicOn = true;
+    bool ThumbnailShown = false;
+    int32_t BoardMode = 3;
+    TPuzzle Puzzle{0, 0};
+    uint32_t BackColor = 0x808080;
+    uint32_t TileColor1 = 0xC0C0C0;
+    uint32_t TileColor2 = 0x808080;
+    std::string NumberFontFamily;
+    uint32_t NumberFontColor = 0x000000;
+    std::unique_ptr<GamePicture> PictureBitmap;   // bevelled by Layout; the board paints from it
+    std::unique_ptr<GamePicture> ThumbnailBitmap; // never bevelled; only while the thumbnail shows
+    std::optional<std::string> LoadedPicture;
+    std::string TempDir;
+    std::string ClickFile;
+    std::string PictureFile;
+    std::string MusicFile;
+    uint32_t StartTick = 0;
+    uint32_t StopTick = 0;
+    uint32_t LastSecond = 0;
+    bool TimerRunning = false;
+
+private:
+    void ShowError(const std::string& text, const std::string& title);
+    void SetPlayMenusEnabled(bool enabled);
+    void SetTimer(bool running);
+    uint32_t Now();
+    void ShowTheWholePicture();
+    void RestoreLaidOutCells();
+
+    GameFrontEnd& frontEnd;
+    GameFiles& files;
+    WaveSounds& sounds;
+    Clock& clock;
+    MediaPlayer* mediaPlayer;
+    // The cells as laid out, kept while a solved board shows the whole picture (every cell given
+    // its number), so that the next scramble starts from the laid-out board with its gap and stones.
+    struct LaidOutCell {
+        int32_t Number;
+        bool Visible;
+    };
+    std::vector<LaidOutCell> laidOutCells;
+    KeyBacklog keyBacklog;
+    // The line of a slide under way and how far it has moved; the board paints it there.
+    struct SlidingLine {
+        SlideDirection Direction;
+        std::vector<CellPos> Cells;
+        int32_t Offset;
+    };
+    std::optional<SlidingLine> slidingLine;
+};
