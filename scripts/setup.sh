@@ -12,7 +12,7 @@ packages=(
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   fonts-liberation2 fontconfig
-  xvfb xauth xdotool openbox x11-utils imagemagick
+  xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils python3
   dpkg-dev librsvg2-bin appstream desktop-file-utils groff-base gzip
   libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap

@@ -46,9 +46,11 @@ public:
     // Start-up: the window exists (the private folder, the click, the random seed), then it is
     // first shown (the card read and unpacked, the picture prepared: the board is ready to paint).
     // Once the board has reached the screen, BoardShown starts the tune and shows the greeting.
-    // Any failure is reported through the front end; none leaves these members.
+    // Any failure is reported through the front end; none leaves these members. FormShow is true
+    // when the card was unpacked (its picture may still have failed to open): the front end paints
+    // the board, then calls BoardShown.
     void FormCreate();
-    void FormShow();
+    bool FormShow();
     void BoardShown();
     // Shut-down: the exit question, then the tune closed and everything unpacked removed.
     bool FormCloseQuery();

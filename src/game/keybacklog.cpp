@@ -13,7 +13,7 @@ constexpr uint32_t kPause = 1000;
 
 } // namespace
 
-bool KeyBacklog::Admit(uint32_t pressed, uint32_t now) {
+bool KeyBacklog::Admit(uint32_t pressed, uint32_t now, bool autoRepeat) {
     if (pressed == 0)
         return true;
     const uint32_t offset = now - pressed;
@@ -25,6 +25,8 @@ bool KeyBacklog::Admit(uint32_t pressed, uint32_t now) {
         offset_ = offset;
     }
     lastSeen_ = now;
+    if (!autoRepeat)
+        return true;
     const uint32_t waited = offset - offset_;
     return waited <= std::max(kShortestPatience, kFewSlides * longestSlide_);
 }

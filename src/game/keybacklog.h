@@ -4,14 +4,16 @@
 #include <cstdint>
 
 // A slide holds the window's thread, so keys pressed meanwhile wait and are handled one after the
-// other: typing ahead works. A key held down, though, repeats faster than tiles slide; the backlog
-// would grow without end, and the menu and the close button would wait behind it. So a key that
-// has waited longer than a few slides take is let go.
+// other: typing ahead works, and every key pressed is a decision that is kept, however late. A key
+// held down, though, repeats faster than tiles slide; the backlog would grow without end, and the
+// menu and the close button would wait behind it. So a repeat that has waited longer than a few
+// slides take is let go.
 class KeyBacklog {
 public:
     // A key the display stamped `pressed` on its own millisecond clock (0: no stamp) reaches the
-    // window at `now` on ours. True when it is to be handled.
-    bool Admit(uint32_t pressed, uint32_t now);
+    // window at `now` on ours; autoRepeat when it is a held key's repeat. True when it is to be
+    // handled.
+    bool Admit(uint32_t pressed, uint32_t now, bool autoRepeat = true);
     // The key admitted at `started` has been handled by `now`.
     void Handled(uint32_t started, uint32_t now);
 

@@ -1,23 +1,19 @@
-// The game window's life: construction, unpacking the card, the first showing, closing.
+// The game window's life on Qt: its widgets, the first showing, placement on the desktop, closing,
+// and the window's events handed to the game.
 #include "main/formmain.h"
 
-#include "about/tformabout.h"
-#include "buildsettings.h"
-#include "card/cardreader.h"
-#include "card/codepage.h"
+#include "game/clock.h"
+#include "game/mediaplayer.h"
+#include "game/placement.h"
+#include "game/wavesounds.h"
 #include "main/boardview.h"
 #include "orgwnd/torgwindow.h"
-#include "game/clock.h"
 #include "platform/dialogs.h"
-#include "game/mediaplayer.h"
-#include "platform/tempfolder.h"
-#include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMoveEvent>
@@ -25,44 +21,24 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
-#include <cstdio>
-#include <stdexcept>
 #include <utility>
 
 namespace {
 
-constexpr uint32_t clGray = 0x808080;
-constexpr uint32_t clSilver = 0xC0C0C0;
 constexpr int kLayoutClientWidth = 688;
 constexpr int kLayoutClientHeight = 434;
 constexpr int kStatusBarHeight = 19;
 
-QString DefaultGreeting() {
-    return QStringLiteral("Tilvaro Lite\nVersion ") + QString::fromUtf8(TilvaroVersion) + QLatin1Char('\n') +
-           QString::fromUtf8(RightsNotice) + QLatin1Char('\n') + QString::fromUtf8(MakerWebAddress);
-}
-
-QString CardText(const std::string& bytes) {
-    return QString::fromStdString(windows1252ToUtf8(bytes));
-}
-
-std::string JoinPath(const std::string& folder, const char* name) {
-    // Without the private folder there is nowhere safe to unpack to.
-    if (folder.empty())
-        throw std::runtime_error("The temporary folder could not be created.");
-    if (folder.back() == '/')
-        return folder + name;
-    return folder + '/' + name;
+TRect ToTRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 } // namespace
 
 TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), MediaPlayer(std::move(services.mediaPlayer)), dialogs(services.dialogs),
-      sounds(services.sounds), shell(services.shell), clock(services.clock),
-      cardPath(std::move(services.cardPath)), afterFirstPaint(std::move(services.afterFirstPaint)),
-      readCardContents(std::move(services.readCardContents)) {
+      shell(services.shell), files(std::move(services.cardPath), std::move(services.readCardContents)),
+      afterFirstPaint(std::move(services.afterFirstPaint)) {
     setWindowTitle(QStringLiteral("Tilvaro Lite"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -78,37 +54,26 @@ TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     CreateStatusBar();
     Timer = new QTimer(this);
     Timer->setInterval(250);
-    connect(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
+    connect(Timer, &QTimer::timeout, this, [this] { Game->TimerTimer(); });
     Timer->start();
 
-    BackColor = clGray;
     // The grey is the board area's own; the menu bar and the status bar keep the desktop's colours.
     QPalette pal = Board->palette();
     pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
     Board->setPalette(pal);
-    Puzzle = std::make_unique<TPuzzle>(0, 0);
-    const uint32_t t = Now();
-    StartTick = t;
-    StopTick = t;
-    LastSecond = 0;
-    TileColor1 = clSilver;
-    TileColor2 = clGray;
-    NumberFont = std::make_unique<QFont>();
-    SetBoardMode(3);
 
-    if (MediaPlayer)
-        MediaPlayer->OnNotify = [this] { MediaPlayerNotify(); };
+    Game = std::make_unique<CardGame>(
+        GameDevices{*this, files, services.sounds, services.clock, MediaPlayer.get()});
 
     setFixedSize(kLayoutClientWidth, menuBar()->sizeHint().height() + kLayoutClientHeight);
     CentreOnDesktop();
-    FormCreate();
+    Game->FormCreate();
 }
 
 TFormMain::~TFormMain() {
-    // The thumbnail refers to ThumbnailBitmap; it goes before the bitmaps do.
+    // The thumbnail refers to the game's picture; it goes before the game does.
     OrgWindow.reset();
-    if (MediaPlayer)
-        MediaPlayer->OnNotify = nullptr;
+    Game.reset();
 }
 
 void TFormMain::CreateMenus() {
@@ -131,13 +96,14 @@ void TFormMain::CreateMenus() {
     Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
     AboutMenu = Help1->addAction(QStringLiteral("&About"));
 
-    connect(ScrambleMenu, &QAction::triggered, this, [this] { ScrambleMenuClick(); });
-    connect(UnscrambleMenu, &QAction::triggered, this, [this] { UnscrambleMenuClick(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Exit1Click(); });
-    connect(ShowthumbnailMenu, &QAction::triggered, this, [this] { ShowthumbnailMenuClick(); });
-    connect(MusiconMenu, &QAction::triggered, this, [this] { MusiconMenuClick(); });
-    connect(SoundonMenu, &QAction::triggered, this, [this] { SoundonMenuClick(); });
-    connect(AboutMenu, &QAction::triggered, this, [this] { AboutMenuClick(); });
+    // A checkable action checks itself when triggered; the game then sets the mark it decides.
+    connect(ScrambleMenu, &QAction::triggered, this, [this] { Game->ScrambleMenuClick(); });
+    connect(UnscrambleMenu, &QAction::triggered, this, [this] { Game->UnscrambleMenuClick(); });
+    connect(Exit1, &QAction::triggered, this, [this] { Game->Exit1Click(); });
+    connect(ShowthumbnailMenu, &QAction::triggered, this, [this] { Game->ShowthumbnailMenuClick(); });
+    connect(MusiconMenu, &QAction::triggered, this, [this] { Game->MusiconMenuClick(); });
+    connect(SoundonMenu, &QAction::triggered, this, [this] { Game->SoundonMenuClick(); });
+    connect(AboutMenu, &QAction::triggered, this, [this] { Game->AboutMenuClick(); });
 }
 
 void TFormMain::CreateStatusBar() {
@@ -161,45 +127,21 @@ void TFormMain::CreateStatusBar() {
     setStatusBar(StatusBar);
 }
 
-uint32_t TFormMain::Now() {
-    return clock.tickCount();
-}
-
-void TFormMain::ShowExceptionText(const QString& text) {
-    if (auto* app = dynamic_cast<TilvaroApplication*>(QCoreApplication::instance()))
-        app->ShowException(text);
-    else
-        dialogs.showMessage(this, text, QStringLiteral("Tilvaro"), MessageIcon::Error, MessageButtons::Ok);
-}
-
-void TFormMain::ShowError(const QString& text, const QString& title) {
-    dialogs.showMessage(this, text, title, MessageIcon::Error, MessageButtons::Ok);
-}
-
-void TFormMain::SetPlayMenusEnabled(bool enabled) {
-    ScrambleMenu->setEnabled(enabled);
-    UnscrambleMenu->setEnabled(enabled);
-}
-
 void TFormMain::CentreOnDesktop() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->availableGeometry();
     const QSize outer = frameGeometry().size();
-    // A window larger than the work area keeps its title bar and menus on screen: its top-left
-    // corner stays inside the area and what does not fit hangs off the right and bottom.
-    move(std::max(area.left(), area.left() + (area.width() - outer.width()) / 2),
-         std::max(area.top(), area.top() + (area.height() - outer.height()) / 2));
+    const WindowPoint at = CentredOnWorkArea(ToTRect(screen->availableGeometry()), outer.width(), outer.height());
+    move(at.X, at.Y);
 }
 
 void TFormMain::KeepOnWorkArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QRect area = screen->availableGeometry();
-    // The whole window counts, frame, menu bar and status bar included. Until the window manager
-    // has told the frame the window is tested by what is known, and once more when the frame comes.
+    // Until the window manager has told the frame the window is tested by what is known, and once
+    // more when the frame comes.
     const QRect outer = frameGeometry();
     const bool waitForFrame = isVisible() && outer == geometry() && windowHandle() != nullptr;
     if (waitForFrame != placedBeforeFrameKnown) {
@@ -209,8 +151,7 @@ void TFormMain::KeepOnWorkArea() {
         else if (windowHandle() != nullptr)
             windowHandle()->removeEventFilter(this);
     }
-    if (outer.right() > area.right() || outer.bottom() > area.bottom() || outer.left() < area.left() ||
-        outer.top() < area.top())
+    if (LiesOutsideWorkArea(ToTRect(screen->availableGeometry()), ToTRect(outer)))
         CentreOnDesktop();
 }
 
@@ -221,6 +162,13 @@ void TFormMain::PlaceAgainOnceTheFrameIsKnown() {
 
 void TFormMain::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
+    PlaceAgainOnceTheFrameIsKnown();
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isVisible() && Game->Puzzle.Cols() != 0 && Game->Puzzle.Rows() != 0)
+        update();
     PlaceAgainOnceTheFrameIsKnown();
 }
 
@@ -236,27 +184,9 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TFormMain::FormCreate() {
-    // The window is being built: an error here is shown and the window goes on without the click.
-    try {
-        TempDir = createPrivateTempFolder();
-        // Should the display go away, Qt ends the program at once; the unpacked files still go.
-        removeFolderAtExit(TempDir);
-        QFile resource(QStringLiteral(":/click.wav"));
-        if (!resource.open(QIODevice::ReadOnly))
-            throw std::runtime_error("Cannot load the click sound.");
-        const QByteArray bytes = resource.readAll();
-        ClickFile = TempDir + "click.wav";
-        writeWholeFile(ClickFile, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    } catch (const std::exception& e) {
-        ShowExceptionText(QString::fromUtf8(e.what()));
-    }
-    Puzzle->SeedRandom(static_cast<uint32_t>(clock.secondsSince1970()));
-}
-
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!FirstShow)
+    if (!Game->FirstShow)
         return;
     // The card is taken once the window manager has mapped and framed the window: sized and placed
     // for the picture before that, the window would race the window manager's own placement. The
@@ -278,91 +208,19 @@ void TFormMain::QueueFormShow() {
 }
 
 void TFormMain::FormShow() {
-    if (!FirstShow)
+    if (!Game->FirstShow)
         return;
-    FirstShow = false;
-    TileColor1 = 0xFF80FF;
-    TileColor2 = 0xC08080;
-    NumberFont->setFamily(QStringLiteral("Arial"));
-    NumberFont->setBold(false);
-    NumberFont->setItalic(false);
-    NumberFont->setUnderline(false);
-    NumberFont->setStrikeOut(false);
-    NumberFontColor = Qt::black;
-
-    CardContents card = readCardContents ? readCardContents() : ReadCardContents(cardPath);
-    const std::optional<CardTrailer>& trailer = card.trailer;
-    if (!trailer) {
-        EndWithoutBoard(QStringLiteral("Cannot read the image. Please contact your vendor."),
-                        QStringLiteral("Tilvaro"));
+    const bool boardReady = Game->FormShow();
+    // A card that ended without a board keeps no decoded picture.
+    files.TakeDecodedPicture();
+    if (!boardReady)
         return;
-    }
-
-    Puzzle->SetSize(trailer->BoardCols, trailer->BoardRows);
-    BoardMode = trailer->BoardMode;
-    BackColor = trailer->BackColor;
-    const QString message = trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message);
-    const auto fillGreeting = [this, sender = CardText(trailer->Sender),
-                               recipient = CardText(trailer->Recipient), message] {
-        FormProgress->ShowCardTexts(sender, recipient, message);
-    };
-    if (FormProgress != nullptr)
-        fillGreeting();
-
-    if (trailer->PictureSize == 0) {
-        PictureFile = QStringLiteral("Numeric");
-    } else {
-        const PayloadRead& picture = card.picture;
-        if (picture.ioError) {
-            EndWithoutBoard(QStringLiteral("Cannot read the image because the exe file could be corrupted."),
-                            QStringLiteral("Zentrafo"));
-            return;
-        }
-        const std::string path =
-            JoinPath(TempDir, trailer->PictureIsBmp != 0 ? "tilvaro.bmp" : "tilvaro.jpg");
-        PictureFile = QString::fromStdString(path);
-        writeWholeFile(path, picture.bytes.data(), picture.bytes.size());
-    }
-
-    if (trailer->MusicSize == 0) {
-        MusiconMenu->setEnabled(false);
-    } else {
-        const PayloadRead& tune = card.tune;
-        if (tune.ioError) {
-            EndWithoutBoard(QStringLiteral("Cannot read the image because the midi file could be corrupted."),
-                            QStringLiteral("Zentrafo"));
-            return;
-        }
-        MusicFile = JoinPath(TempDir, "tilvaro.mid");
-        writeWholeFile(MusicFile, tune.bytes.data(), tune.bytes.size());
-        MusiconMenu->setChecked(MusicOn);
-        if (MediaPlayer)
-            MediaPlayer->FileName = MusicFile;
-    }
-    SoundonMenu->setChecked(SoundOn);
-    const bool hasTune = trailer->MusicSize != 0;
-    // The payloads are in their files now; a large picture's bytes need not stay.
-    card.picture = {};
-    card.tune = {};
-
-    // Taken by the reading of the picture just below, and only there: a card that ended above
-    // without a board holds no decoded picture.
-    pictureDecodedAhead = std::move(card.decodedPicture);
-    PreparePicture(PictureFile);
     // Painted now, before the tune and the greeting, so the board is the first thing seen.
     Board->repaint();
-    auto tuneAndGreeting = [this, hasTune, fillGreeting] {
-        if (hasTune)
-            StartMusic();
-        if (FormProgress == nullptr && makeFormProgress) {
-            FormProgress = makeFormProgress();
-            if (FormProgress != nullptr)
-                fillGreeting();
-        }
-        if (FormProgress != nullptr)
-            FormProgress->show();
+    auto tuneAndGreeting = [this] {
+        Game->BoardShown();
         // Only a card with a tune needs the synthesizer; a card without one never pays for it.
-        if (afterFirstPaint && hasTune)
+        if (afterFirstPaint && Game->HasTune())
             QMetaObject::invokeMethod(this, afterFirstPaint, Qt::QueuedConnection);
     };
     if (windowHandle() == nullptr || windowHandle()->isExposed()) {
@@ -381,51 +239,50 @@ void TFormMain::RunAfterBoardPainted() {
         run();
 }
 
-void TFormMain::EndWithoutBoard(const QString& text, const QString& title) {
-    // The window shows the empty board behind the message.
-    DrawBoard();
-    ShowError(text, title);
-    SetPlayMenusEnabled(false);
-}
-
-bool TFormMain::FormCloseQuery() {
-    return dialogs.showMessage(this, QStringLiteral("Do you really want to exit this program?"),
-                               QStringLiteral("Tilvaro"), MessageIcon::Question,
-                               MessageButtons::YesNo) == MessageAnswer::Yes;
-}
-
 void TFormMain::FormClose() {
-    if (MediaPlayer) {
-        try {
-            MediaPlayer->Close();
-        } catch (...) {
-            // A device that will not close is of no further concern: the program is ending.
-        }
-    }
-    if (!ClickFile.empty())
-        std::remove(ClickFile.c_str());
-    if (!MusicFile.empty())
-        std::remove(MusicFile.c_str());
-    if (!PictureFile.isEmpty() && PictureFile.compare(QStringLiteral("Numeric"), Qt::CaseInsensitive) != 0)
-        std::remove(PictureFile.toStdString().c_str());
-    if (!TempDir.empty())
-        removeEmptyFolder(TempDir);
+    Game->FormClose();
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    if (!FormCloseQuery()) {
+    if (!Game->FormCloseQuery()) {
         event->ignore();
         return;
     }
-    FormClose();
+    Game->FormClose();
     event->accept();
 }
 
-void TFormMain::Exit1Click() {
-    close();
+void TFormMain::FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y) {
+    (void)button;
+    (void)shift;
+    Game->FormMouseDown(x, y);
 }
 
-void TFormMain::AboutMenuClick() {
-    TFormAbout box(this, shell);
-    box.exec();
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+    std::optional<ArrowKey> key;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        key = ArrowKey::Left;
+        break;
+    case Qt::Key_Up:
+        key = ArrowKey::Up;
+        break;
+    case Qt::Key_Right:
+        key = ArrowKey::Right;
+        break;
+    case Qt::Key_Down:
+        key = ArrowKey::Down;
+        break;
+    default:
+        return;
+    }
+    Game->FormKeyDown(*key, static_cast<uint32_t>(event->timestamp()), event->isAutoRepeat());
+}
+
+bool TFormMain::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate)
+        Game->FocusGained();
+    else if (event->type() == QEvent::WindowDeactivate)
+        Game->FocusLost();
+    return QMainWindow::event(event);
 }

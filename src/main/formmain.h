@@ -1,13 +1,12 @@
-// The game window: the card's start-up and shut-down, the picture, the board, play and music.
+// The game window on Qt: turns the window's events into calls of the game and carries out what the
+// game asks of it with widgets, painting and the desktop's devices.
 #pragma once
 
+#include "game/cardgame.h"
+#include "game/gamefrontend.h"
 #include "main/cardcontents.h"
-#include "game/keybacklog.h"
-#include "game/slideplan.h"
-#include "puzzle/pictureview.h"
-#include "puzzle/tpuzzle.h"
+#include "main/playerfiles.h"
 
-#include <QFont>
 #include <QImage>
 #include <QMainWindow>
 #include <QString>
@@ -16,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 class BoardView;
 class Clock;
@@ -48,7 +46,7 @@ struct PlatformServices {
     std::function<CardContents()> readCardContents;
 };
 
-class TFormMain : public QMainWindow {
+class TFormMain : public QMainWindow, private GameFrontEnd {
     Q_OBJECT
 public:
     explicit TFormMain(PlatformServices services, QWidget* parent = nullptr);
@@ -59,85 +57,27 @@ public:
     // Or the first showing has it made, once the board is on screen, so the board does not wait for it.
     void SetFormProgressMaker(std::function<TFormProgress*()> make) { makeFormProgress = std::move(make); }
 
-    // Start-up and shut-down.
-    void FormCreate();
     void FormShow();
-    void EndWithoutBoard(const QString& text, const QString& title);
     // True while the first showing waits for the board to reach the screen before the tune and the greeting.
     bool WaitingForFirstPaint() const { return static_cast<bool>(afterBoardPainted); }
-    bool FormCloseQuery();
+    // The program is ended from outside: no question, the unpacked files go as at any exit.
     void FormClose();
-    void Exit1Click();
-    void AboutMenuClick();
 
-    // Picture preparation.
-    // Without a path the current picture, if any, is laid out again.
-    bool PreparePicture(const std::optional<QString>& path);
-    bool LoadPicture(const std::optional<QString>& path);
-    void ReleasePicture();
-    bool ReadPicture(const QString& path);
-    // The picture as the file holds it, before the bevels; null when it cannot be read.
-    QImage ReadUnbevelledPicture(const QString& path);
-    // ThumbnailBitmap, read again for the thumbnail window when the picture has none.
-    void MakeThumbnail();
-    void FitWindowToPicture();
-    bool LayoutBoard();
-
-    // Board rendering and sliding.
-    void DrawBoard();
-    // Paints the part rect of the board area.
+    // Paints the part rect of the board area; a press on it.
     void FormPaint(QPainter& painter, const QRect& rect);
-    void FormResize();
-    void SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow);
-
-    // Play control, clock and status bar.
-    void ScrambleMenuClick();
-    void UnscrambleMenuClick();
-    void ShowthumbnailMenuClick();
     void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y);
-    void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
-    void TimerTimer();
-    void UpdateStatusBar();
-    void PuzzleSolved();
-    void SetBoardMode(int32_t mode);
-    void PauseClock();
-    void ResumeClock();
 
-    // Music and sound.
-    void StartMusic();
-    void MediaPlayerNotify();
-    void MusiconMenuClick();
-    void SoundonMenuClick();
+    // The game's pictures as the window draws them: views of the game's pixels, no copies.
+    QImage PictureImage() const;
+    QImage ThumbnailImage() const;
 
-    bool FirstShow = true;
-    bool Idle = true;
-    bool SoundOn = true;
-    bool MusicOn = true;
-    int32_t PictureWidth = 0;
-    int32_t PictureHeight = 0;
-    int32_t BoardMode = 3;
-    std::unique_ptr<TPuzzle> Puzzle;
-    uint32_t BackColor = 0x808080;
-    uint32_t TileColor1 = 0xC0C0C0;
-    uint32_t TileColor2 = 0x808080;
-    std::unique_ptr<QFont> NumberFont;
-    QColor NumberFontColor = Qt::black;
-    std::unique_ptr<QImage> PictureBitmap;    // Format_RGB32, bevelled by Layout; the board paints from it
-    std::unique_ptr<QImage> ThumbnailBitmap;  // Format_RGB32, never bevelled; only while the thumbnail shows
-    std::optional<QString> LoadedPicture;
-    std::string TempDir;
-    std::string ClickFile;
-    QString PictureFile;
-    std::string MusicFile;
-    uint32_t StartTick = 0;
-    uint32_t StopTick = 0;
-    uint32_t LastSecond = 0;
+    std::unique_ptr<::MediaPlayer> MediaPlayer;
+    std::unique_ptr<CardGame> Game;
 
     BoardView* Board = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer = nullptr;
-    std::unique_ptr<::MediaPlayer> MediaPlayer;
     std::unique_ptr<TOrgWindow> OrgWindow;
     TFormProgress* FormProgress = nullptr;
 
@@ -162,54 +102,55 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // What the game asks of the window.
+    void InvalidateBoard() override;
+    void RepaintBoardNow(const TRect& rect) override;
+    void FitWindowToPicture(int32_t width, int32_t height) override;
+    void KeepOnWorkArea() override;
+    void SetBusy(bool busy) override;
+    void ScreenSize(int32_t& width, int32_t& height) override;
+    void SetTimerRunning(bool running) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void ShowApplicationError(const std::string& text) override;
+    void SetGreetingTexts(const GreetingTexts& texts) override;
+    void ShowGreeting() override;
+    void ShowThumbnail(const GamePicture* picture) override;
+    void SetThumbnailPicture(const GamePicture* picture) override;
+    void HideThumbnail() override;
+    void ShowAbout() override;
+    void CloseWindow() override;
+    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override;
+    GamePicture DrawNumericPicture(const NumericPicture& picture) override;
+    std::vector<uint8_t> ClickSound() override;
+
     void CreateMenus();
     void CreateStatusBar();
-    QImage DrawNumericPicture();
-    void SetPlayMenusEnabled(bool enabled);
+    QAction* MenuAction(MenuItem item) const;
     void CentreOnDesktop();
-    // Centres the window when any of it lies outside the desktop's work area.
-    void KeepOnWorkArea();
     void PlaceAgainOnceTheFrameIsKnown();
-    void ShowError(const QString& text, const QString& title);
-    void ShowExceptionText(const QString& text);
-    PictureView PictureViewOf() const;
     const QImage* StoneTexture();
-    uint32_t Now();
     void RunAfterBoardPainted();
     void QueueFormShow();
 
     Dialogs& dialogs;
-    WaveSounds& sounds;
     Shell& shell;
-    Clock& clock;
-    std::string cardPath;
+    PlayerFiles files;
     std::function<void()> afterFirstPaint;
-    std::function<CardContents()> readCardContents;
-    // The card's JPEG picture as read ahead, taken by the first reading of the picture.
-    std::optional<DecodedPicture> pictureDecodedAhead;
     std::function<TFormProgress*()> makeFormProgress;
+    std::optional<GreetingTexts> greetingTexts;
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
     std::unique_ptr<QImage> stoneTexture;
     // The stone texture stretched to a cell, kept between paints.
     QImage stretchedStone;
+    // The thumbnail window's view of the game's thumbnail.
+    QImage thumbnailImage;
     // Placed while the frame's size was unknown: placed again when the window manager tells it.
     bool placedBeforeFrameKnown = false;
     // Shown but not yet exposed: the card is taken at the first exposure.
     bool showWhenExposed = false;
-    // The cells as laid out, kept while a solved board shows the whole picture (every cell given
-    // its number), so that the next scramble starts from the laid-out board with its gap and stones.
-    struct LaidOutCell {
-        int32_t Number;
-        bool Visible;
-    };
-    std::vector<LaidOutCell> laidOutCells;
-    KeyBacklog keyBacklog;
-    // The line of a slide under way and how far it has moved; the board paints it there.
-    struct SlidingLine {
-        SlideDirection Direction;
-        std::vector<CellPos> Cells;
-        int32_t Offset;
-    };
-    std::optional<SlidingLine> slidingLine;
 };

@@ -1,16 +1,14 @@
-// Painting the board from the picture and the model, and the animated slide of a line of tiles.
+// Painting the board the game lays out, straight from its bevelled picture, and fitting the window.
 #include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
-#include "game/slideplan.h"
-#include "game/clock.h"
+#include "main/gameimages.h"
 #include "platform/systemcolors.h"
-#include "game/wavesounds.h"
 
+#include <QMenuBar>
 #include <QPainter>
 #include <QRegion>
-#include <QResizeEvent>
-#include <algorithm>
+#include <QStatusBar>
 
 namespace {
 
@@ -18,7 +16,19 @@ QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Width(), r.Height());
 }
 
+TRect ToTRect(const QRect& r) {
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
 } // namespace
+
+QImage TFormMain::PictureImage() const {
+    return Game->PictureBitmap ? ImageView(*Game->PictureBitmap) : QImage();
+}
+
+QImage TFormMain::ThumbnailImage() const {
+    return Game->ThumbnailBitmap ? ImageView(*Game->ThumbnailBitmap) : QImage();
+}
 
 const QImage* TFormMain::StoneTexture() {
     if (!stoneTexture) {
@@ -28,33 +38,23 @@ const QImage* TFormMain::StoneTexture() {
     return stoneTexture.get();
 }
 
-void TFormMain::DrawBoard() {
+void TFormMain::InvalidateBoard() {
     Board->update();
 }
 
+void TFormMain::RepaintBoardNow(const TRect& rect) {
+    Board->repaint(ToQRect(rect));
+}
+
 void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
-    // What no tile covers shows the background: the gap, hidden cells, the picture's last pixels
-    // that make no whole tile, the part of the line's cell a slide has left, and a board without
-    // a picture.
     QRegion uncovered(rect);
-    if (PictureBitmap) {
-        const PictureView view = PictureViewOf();
-        PainterCanvas canvas(painter, *PictureBitmap, StoneTexture(), stretchedStone);
-        for (int32_t row = 0; row < Puzzle->Rows(); ++row) {
-            for (int32_t col = 0; col < Puzzle->Cols(); ++col) {
-                TTombol tile = Puzzle->Tile(col, row);
-                if (slidingLine && std::find(slidingLine->Cells.begin(), slidingLine->Cells.end(),
-                                             CellPos{col, row}) != slidingLine->Cells.end())
-                    tile.Dest = ShiftToward(tile.Dest, slidingLine->Direction, slidingLine->Offset);
-                const QRect dest = ToQRect(tile.Dest);
-                if (!tile.Visible || !dest.intersects(rect))
-                    continue;
-                tile.Draw(canvas, &view);
-                uncovered -= dest;
-            }
-        }
+    const QImage picture = PictureImage();
+    if (!picture.isNull()) {
+        PainterCanvas canvas(painter, picture, StoneTexture(), stretchedStone);
+        for (const TRect& drawn : Game->PaintBoard(canvas, ToTRect(rect)))
+            uncovered -= ToQRect(drawn);
     }
-    const QColor background = colorFromCardValue(BackColor);
+    const QColor background = colorFromCardValue(Game->BackColor);
     for (const QRect& part : uncovered)
         painter.fillRect(part, background);
     // Queued, so this paint is on screen before what waits for it begins.
@@ -63,98 +63,9 @@ void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
             this, [this] { RunAfterBoardPainted(); }, Qt::QueuedConnection);
 }
 
-void TFormMain::FormResize() {
-    if (isVisible() && Puzzle->Cols() != 0 && Puzzle->Rows() != 0)
-        update();
-}
-
-void TFormMain::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    FormResize();
-    PlaceAgainOnceTheFrameIsKnown();
-}
-
-void TFormMain::SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow) {
-    (void)col;
-    (void)row;
-    const int32_t gapCol = Puzzle->GapCol();
-    const int32_t gapRow = Puzzle->GapRow();
-    const SlidePlan plan = PlanSlide(gapCol, gapRow, Puzzle->Cols(), Puzzle->Rows(), cellCol, cellRow);
-    if (plan.Direction == SlideDirection::None)
-        return;
-    for (const CellPos& cell : plan.Cells)
-        if (Puzzle->Tile(cell.Col, cell.Row).Number == -1)
-            return;
-
-    // Without a picture there is nothing to animate; the moves still count.
-    int32_t tileSize = 0;
-    if (PictureBitmap)
-        tileSize = plan.Vertical() ? PictureBitmap->height() / Puzzle->Rows()
-                                   : PictureBitmap->width() / Puzzle->Cols();
-    const int32_t step = SlideStep(tileSize);
-    const TRect target = Puzzle->Tile(cellCol, cellRow).Dest;
-    const TRect lineStart = Puzzle->Tile(plan.Cells.front().Col, plan.Cells.front().Row).Dest;
-
-    // Each frame paints the line shifted a step further, straight from the picture; the part of
-    // the target cell it has left shows the background.
-    slidingLine = SlidingLine{plan.Direction, plan.Cells, 0};
-    for (const int32_t s : FrameOffsets(tileSize)) {
-        slidingLine->Offset = s;
-        const int32_t lead = LeadEdge(ShiftToward(lineStart, plan.Direction, s), plan.Direction);
-        Board->repaint(ToQRect(FrameRect(plan.Direction, target, lead, step)));
-        clock.sleepMilliseconds(3);
-    }
-    slidingLine.reset();
-
-    bool moved = false;
-    for (std::size_t i = 0; i < plan.Cells.size(); ++i) {
-        switch (plan.Direction) {
-        case SlideDirection::Up:
-            moved = Puzzle->MoveGapDown();
-            break;
-        case SlideDirection::Down:
-            moved = Puzzle->MoveGapUp();
-            break;
-        case SlideDirection::Left:
-            moved = Puzzle->MoveGapRight();
-            break;
-        case SlideDirection::Right:
-            moved = Puzzle->MoveGapLeft();
-            break;
-        case SlideDirection::None:
-            break;
-        }
-    }
-
-    if (PictureBitmap) {
-        QRect line;
-        for (const CellPos& cell : RedrawOrder(plan, gapCol, gapRow))
-            line |= ToQRect(LineCellRect(plan.Direction, Puzzle->Tile(cell.Col, cell.Row).Dest, step));
-        // One paint of the whole line shows the same pixels as one per cell, in one trip to the screen.
-        Board->repaint(line);
-    }
-
-    if (!moved)
-        return;
-    Idle = Puzzle->IsSolved();
-    if (!Idle) {
-        if (SoundOn && !ClickFile.empty())
-            sounds.playFile(ClickFile);
-        return;
-    }
-    if (SoundOn) {
-        sounds.playEvent("SystemStart");
-        laidOutCells.clear();
-        int32_t counter = 1;
-        for (int32_t r = 0; r < Puzzle->Rows(); ++r) {
-            for (int32_t c = 0; c < Puzzle->Cols(); ++c) {
-                TTombol& tile = Puzzle->Tile(c, r);
-                laidOutCells.push_back({tile.Number, tile.Visible});
-                tile.Number = counter++;
-                tile.Visible = true;
-            }
-        }
-        DrawBoard();
-    }
-    PuzzleSolved();
+void TFormMain::FitWindowToPicture(int32_t width, int32_t height) {
+    Board->setFixedSize(width, height);
+    const int menuHeight =
+        menuBar()->heightForWidth(width) > 0 ? menuBar()->heightForWidth(width) : menuBar()->sizeHint().height();
+    setFixedSize(width, menuHeight + height + StatusBar->height());
 }

@@ -88,18 +88,24 @@ def case_name_not_utf8(d):
 
 
 def case_key_flood(d):
-    """A flood of arrow keys, as from a key held down, leaves no backlog: the close button answers
-    at once, not after every key has had its slide."""
-    card = d.run_card(tune_card(d), d.path("tmp"))
+    """An arrow key held down repeats faster than tiles slide; the repeats that wait too long are let
+    go, so the close button answers at once, not after every repeat has had its slide."""
+    picture, tune = picture_and_tune(d)
+    card_path = d.make_card("card", "--picture", picture, "--tune", tune, "--cols", 20, "--rows", 3, "--mode", 1)
+    card = d.run_card(card_path, d.path("tmp"))
     game = card.game_window()
     dismiss_greeting(d, card)
     d.keys(game, "F2")
     time.sleep(0.5)
-    # Back and forth, so wherever the gap is nearly every key is a slide of its own.
-    d.x("xdotool", "key", "--delay", "4", *(["Left", "Right"] * 300), check_rc=True)
+    # The server's own repeats, quick ones, as from a key held for a second: sixty repeats, far more
+    # than the slides a second holds, on a board wide enough for them all to be slides.
+    d.x("xset", "r", "rate", "100", "60", check_rc=True)
+    d.x("xdotool", "keydown", "Left", check_rc=True)
+    time.sleep(1)
+    d.x("xdotool", "keyup", "Left", check_rc=True)
     d.x("xdotool", "key", "alt+F4", check_rc=True)
     sent = time.monotonic()
     card.window("^Tilvaro$", timeout=10)
-    print(f"the exit question came {time.monotonic() - sent:.1f} s after the flood")
+    print(f"the exit question came {time.monotonic() - sent:.1f} s after the held key")
     answer(d, card, "^Tilvaro$", "alt+n")
     exit_card(d, card, game)

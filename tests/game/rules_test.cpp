@@ -140,13 +140,14 @@ struct KeyRun {
     uint32_t freeAt = 0;      // when the window is ready for what came after the keys
 };
 
-KeyRun HandleKeys(const std::vector<uint32_t>& presses, uint32_t slide, uint32_t displayAhead) {
+KeyRun HandleKeys(const std::vector<uint32_t>& presses, uint32_t slide, uint32_t displayAhead,
+                  bool autoRepeat = true) {
     KeyBacklog backlog;
     KeyRun run;
     uint32_t now = 0;
     for (const uint32_t pressed : presses) {
         now = std::max(now, pressed);
-        if (!backlog.Admit(pressed + displayAhead, now))
+        if (!backlog.Admit(pressed + displayAhead, now, autoRepeat))
             continue;
         ++run.admitted;
         run.longestWait = std::max(run.longestWait, now - pressed);
@@ -197,6 +198,19 @@ TEST(KeyBacklog, KeysTypedAheadAreKeptButARepeatingKeyBuildsNoBacklog) {
             EXPECT_LE(run.longestWait, std::max(3 * c.slide, 100u) + c.slide);
         }
     }
+}
+
+// Twenty keys typed 40 ms apart to solve a board, behind slides of 120 ms: each is a decision,
+// and losing one leaves the board unsolved.
+TEST(KeyBacklog, DistinctPressesAreNeverLetGoHoweverLateTheyArrive) {
+    const std::vector<uint32_t> presses = Presses(1000, 20, 40);
+    for (const uint32_t displayAhead : {0u, 0xFFFFFF00u}) {
+        const KeyRun run = HandleKeys(presses, 120, displayAhead, false);
+        EXPECT_EQ(run.admitted, 20);
+        EXPECT_EQ(run.freeAt, 1000u + 20 * 120);
+    }
+    // The same keys as a held key's repeats build no such backlog.
+    EXPECT_LT(HandleKeys(presses, 120, 0, true).admitted, 20);
 }
 
 TEST(KeyBacklog, AKeyWithoutAStampIsAlwaysHandled) {

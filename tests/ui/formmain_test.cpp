@@ -49,10 +49,10 @@ QImage ShownBoard(const TFormMain& form) {
 // bevelled picture, BackColor where it is hidden.
 void ExpectBoardShowsArrangement(const TFormMain& form) {
     const QImage board = ShownBoard(form);
-    const QRgb back = colorFromCardValue(form.BackColor).rgb();
-    for (int32_t row = 0; row < form.Puzzle->Rows(); ++row) {
-        for (int32_t col = 0; col < form.Puzzle->Cols(); ++col) {
-            const TTombol& tile = form.Puzzle->Tile(col, row);
+    const QRgb back = colorFromCardValue(form.Game->BackColor).rgb();
+    for (int32_t row = 0; row < form.Game->Puzzle.Rows(); ++row) {
+        for (int32_t col = 0; col < form.Game->Puzzle.Cols(); ++col) {
+            const TTombol& tile = form.Game->Puzzle.Tile(col, row);
             if (tile.Number == -1)
                 continue;
             int wrong = 0;
@@ -60,7 +60,7 @@ void ExpectBoardShowsArrangement(const TFormMain& form) {
                 for (int x = 0; x < tile.Dest.Width(); ++x) {
                     const QRgb shown = board.pixel(tile.Dest.Left + x, tile.Dest.Top + y);
                     const QRgb expected =
-                        tile.Visible ? form.PictureBitmap->pixel(tile.Source.Left + x, tile.Source.Top + y)
+                        tile.Visible ? form.PictureImage().pixel(tile.Source.Left + x, tile.Source.Top + y)
                                      : back;
                     wrong += shown != expected;
                 }
@@ -113,21 +113,21 @@ protected:
         progress = std::make_unique<TFormProgress>(shell);
         form->SetFormProgress(progress.get());
         form->show();
-        for (int i = 0; i < 100 && (form->FirstShow || form->WaitingForFirstPaint()); ++i)
+        for (int i = 0; i < 100 && (form->Game->FirstShow || form->WaitingForFirstPaint()); ++i)
             QCoreApplication::processEvents();
-        ASSERT_FALSE(form->FirstShow);
+        ASSERT_FALSE(form->Game->FirstShow);
     }
 
     void Key(int key) { QTest::keyClick(form.get(), static_cast<Qt::Key>(key)); }
 
     void Click(int32_t col, int32_t row) {
-        const TRect& r = form->Puzzle->Tile(col, row).Dest;
+        const TRect& r = form->Game->Puzzle.Tile(col, row).Dest;
         QTest::mouseClick(form->Board, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     }
 
     QString Panel(int i) const { return form->StatusPanels[i]->text(); }
-    std::vector<std::string> Unpacked() const { return TestFolder::list(form->TempDir); }
+    std::vector<std::string> Unpacked() const { return TestFolder::list(form->Game->TempDir); }
 
     TestFolder folder;
     std::string tmp;
@@ -147,14 +147,14 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     Start(spec);
 
     // The files sit in a private folder of this run inside TMPDIR.
-    ASSERT_EQ(form->TempDir.rfind(tmp + "/", 0), 0u) << form->TempDir;
+    ASSERT_EQ(form->Game->TempDir.rfind(tmp + "/", 0), 0u) << form->Game->TempDir;
     struct stat info {};
-    ASSERT_EQ(stat(form->TempDir.c_str(), &info), 0);
+    ASSERT_EQ(stat(form->Game->TempDir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.jpg", "tilvaro.mid"}));
-    EXPECT_EQ(std::filesystem::file_size(form->TempDir + "tilvaro.jpg"), spec.picture.size());
-    EXPECT_EQ(form->PictureFile, QString::fromStdString(form->TempDir + "tilvaro.jpg"));
-    EXPECT_EQ(form->MusicFile, form->TempDir + "tilvaro.mid");
+    EXPECT_EQ(std::filesystem::file_size(form->Game->TempDir + "tilvaro.jpg"), spec.picture.size());
+    EXPECT_EQ(form->Game->PictureFile, form->Game->TempDir + "tilvaro.jpg");
+    EXPECT_EQ(form->Game->MusicFile, form->Game->TempDir + "tilvaro.mid");
     EXPECT_TRUE(dialogs.shown.empty());
 
     EXPECT_EQ(progress->LabelSender->text(), QString::fromUtf8("José"));
@@ -175,22 +175,22 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(Panel(0), "Elapsed time: 00:00:00");
     EXPECT_EQ(Panel(1), "3 x 4 (12 pieces)");
     EXPECT_EQ(Panel(2), "");
-    EXPECT_EQ(form->TileColor1, 0xFF80FFu);
-    EXPECT_EQ(form->TileColor2, 0xC08080u);
-    EXPECT_TRUE(form->Idle);
+    EXPECT_EQ(form->Game->TileColor1, 0xFF80FFu);
+    EXPECT_EQ(form->Game->TileColor2, 0xC08080u);
+    EXPECT_TRUE(form->Game->Idle);
 
     // The board widget has the picture's size, with the status bar right below it.
     EXPECT_EQ(form->Board->size(), QSize(kWidth, kHeight));
     EXPECT_EQ(form->StatusBar->geometry().top(), form->Board->geometry().bottom() + 1);
-    EXPECT_EQ(form->PictureBitmap->format(), QImage::Format_RGB32);
+    EXPECT_EQ(form->PictureImage().format(), QImage::Format_RGB32);
 
     // The picture carries the bevels; the thumbnail, read when it is switched on, does not; the gap
     // shows BackColor (pure blue).
-    EXPECT_EQ(form->ThumbnailBitmap, nullptr);
+    EXPECT_EQ(form->Game->ThumbnailBitmap, nullptr);
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->ThumbnailBitmap, nullptr);
-    const QImage& thumb = *form->ThumbnailBitmap;
-    const QImage& picture = *form->PictureBitmap;
+    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    const QImage& thumb = form->ThumbnailImage();
+    const QImage& picture = form->PictureImage();
     const auto lighter = [](QRgb c, int by) {
         const auto clamp = [](int v) { return std::clamp(v, 0, 255); };
         return qRgb(clamp(qRed(c) + by), clamp(qGreen(c) + by), clamp(qBlue(c) + by));
@@ -199,13 +199,13 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(picture.pixel(45, 30), lighter(thumb.pixel(45, 30), 50));
     EXPECT_EQ(picture.pixel(59, 59), lighter(thumb.pixel(59, 59), -100));
     EXPECT_EQ(picture.pixel(45, 45), thumb.pixel(45, 45));
-    EXPECT_EQ(form->Puzzle->GapCol(), 3);
-    EXPECT_EQ(form->Puzzle->GapRow(), 2);
+    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
+    EXPECT_EQ(form->Game->Puzzle.GapRow(), 2);
     EXPECT_EQ(ShownBoard(*form).pixel(100, 80), qRgb(0, 0, 255));
     ExpectBoardShowsArrangement(*form);
 
     // Preparing the picture starts the tune, and the end of the first showing starts it once more.
-    const std::string open = "Open " + form->MusicFile;
+    const std::string open = "Open " + form->Game->MusicFile;
     EXPECT_EQ(player->calls, (std::vector<std::string>{open, "Play", open, "Play"}));
 
     // A later showing reads nothing again.
@@ -224,9 +224,9 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     spec.rows = 3;
     Start(spec);
 
-    EXPECT_EQ(form->PictureFile, "Numeric");
-    EXPECT_EQ(form->LoadedPicture, QString("Numeric"));
-    EXPECT_TRUE(form->MusicFile.empty());
+    EXPECT_EQ(form->Game->PictureFile, "Numeric");
+    EXPECT_EQ(form->Game->LoadedPicture, std::string("Numeric"));
+    EXPECT_TRUE(form->Game->MusicFile.empty());
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav"}));
     EXPECT_FALSE(form->MusiconMenu->isEnabled());
     EXPECT_FALSE(form->MusiconMenu->isChecked());
@@ -237,9 +237,9 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
 
     // The offscreen screen is 800 x 800: cell min(800 / 6, 800 / 6) = 133.
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->ThumbnailBitmap, nullptr);
-    EXPECT_EQ(form->ThumbnailBitmap->size(), QSize(399, 399));
-    const QImage& thumb = *form->ThumbnailBitmap;
+    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    EXPECT_EQ(form->ThumbnailImage().size(), QSize(399, 399));
+    const QImage& thumb = form->ThumbnailImage();
     EXPECT_EQ(thumb.pixel(2, 2), qRgb(255, 128, 255));
     EXPECT_EQ(thumb.pixel(135, 135), qRgb(255, 128, 255));
     EXPECT_EQ(thumb.pixel(135, 2), qRgb(128, 128, 192));
@@ -252,11 +252,11 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     EXPECT_GT(dark, 20);
 
     // Without a device every start fails quietly; Unscramble adds no message.
-    form->UnscrambleMenuClick();
+    form->Game->UnscrambleMenuClick();
     EXPECT_TRUE(dialogs.shown.empty());
 
     dialogs.answers = {MessageAnswer::Yes};
-    const std::string unpackedTo = form->TempDir;
+    const std::string unpackedTo = form->Game->TempDir;
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(std::filesystem::exists(unpackedTo));
 }
@@ -271,7 +271,7 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     TPuzzle shadow(0, 0);
     shadow.SetSize(3, 3);
     shadow.SeedRandom(7);
-    form->Puzzle->SeedRandom(7);
+    form->Game->Puzzle.SeedRandom(7);
     auto state = [](const TPuzzle& p) {
         std::string s;
         for (int32_t i = 0; i < 9; ++i)
@@ -300,7 +300,7 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     // A click while idle asks first; No leaves the board alone.
     dialogs.answers = {MessageAnswer::No, MessageAnswer::Yes};
     Click(0, 0);
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
     clock.tick = 5000;
     Click(0, 0);
     ASSERT_EQ(dialogs.shown.size(), 2u);
@@ -308,10 +308,10 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::YesNo);
-    EXPECT_FALSE(form->Idle);
+    EXPECT_FALSE(form->Game->Idle);
     EXPECT_TRUE(form->Timer->isActive());
-    EXPECT_TRUE(SameNumbers(*form->Puzzle, shadow));
-    EXPECT_FALSE(form->Puzzle->IsSolved());
+    EXPECT_TRUE(SameNumbers(form->Game->Puzzle, shadow));
+    EXPECT_FALSE(form->Game->Puzzle.IsSolved());
     ExpectBoardShowsArrangement(*form);
     ASSERT_FALSE(path.empty());
 
@@ -333,23 +333,23 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
         if (length == 1) {
             Key(key);
         } else {
-            const int32_t gc = form->Puzzle->GapCol();
-            const int32_t gr = form->Puzzle->GapRow();
+            const int32_t gc = form->Game->Puzzle.GapCol();
+            const int32_t gr = form->Game->Puzzle.GapRow();
             const int32_t dc = key == Qt::Key_Left ? length : key == Qt::Key_Right ? -length : 0;
             const int32_t dr = key == Qt::Key_Up ? length : key == Qt::Key_Down ? -length : 0;
             Click(gc + dc, gr + dr);
         }
         ++slides;
         if (i + 1 < runs.size()) {
-            ASSERT_FALSE(form->Idle) << "solved early at slide " << slides;
+            ASSERT_FALSE(form->Game->Idle) << "solved early at slide " << slides;
         }
     }
     if (runs.size() > 1)
         ExpectBoardShowsArrangement(*form);
 
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
     EXPECT_FALSE(form->Timer->isActive());
-    EXPECT_EQ(sounds.files, std::vector<std::string>(static_cast<std::size_t>(slides - 1), form->ClickFile));
+    EXPECT_EQ(sounds.files, std::vector<std::string>(static_cast<std::size_t>(slides - 1), form->Game->ClickFile));
     EXPECT_EQ(sounds.events, std::vector<std::string>{"SystemStart"});
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].text, "Congratulations. You have solved the puzzle in 1 minute 5 seconds ");
@@ -357,17 +357,17 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Information);
     EXPECT_EQ(Panel(0), "Elapsed time: 00:01:05");
     clock.tick += 10'000;
-    form->TimerTimer();
+    form->Game->TimerTimer();
     EXPECT_EQ(Panel(0), "Elapsed time: 00:01:05");
 
     // With sounds on the whole picture shows, the home gap included.
     for (int32_t i = 0; i < 9; ++i)
-        EXPECT_TRUE(form->Puzzle->Tile(i % 3, i / 3).Visible);
+        EXPECT_TRUE(form->Game->Puzzle.Tile(i % 3, i / 3).Visible);
     const QImage board = ShownBoard(*form);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            wrong += board.pixel(x, y) != form->PictureBitmap->pixel(x, y);
+            wrong += board.pixel(x, y) != form->PictureImage().pixel(x, y);
     EXPECT_EQ(wrong, 0);
 }
 
@@ -376,16 +376,16 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
     spec.mode = 3; // 4 x 3: a random gap and one stone
     Start(spec);
     form->SoundonMenu->trigger();
-    EXPECT_FALSE(form->SoundOn);
+    EXPECT_FALSE(form->Game->SoundOn);
     EXPECT_FALSE(form->SoundonMenu->isChecked());
 
     int stones = 0;
     for (int32_t i = 0; i < 12; ++i)
-        stones += form->Puzzle->Tile(i % 4, i / 4).Number == -1;
+        stones += form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1;
     EXPECT_EQ(stones, 1);
 
     // One tile out and back in, as a game in progress.
-    form->Idle = false;
+    form->Game->Idle = false;
     struct Way {
         int key, dc, dr, back;
     };
@@ -393,70 +393,76 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
                         {Qt::Key_Right, -1, 0, Qt::Key_Left},
                         {Qt::Key_Up, 0, 1, Qt::Key_Down},
                         {Qt::Key_Down, 0, -1, Qt::Key_Up}};
-    const int32_t gc = form->Puzzle->GapCol();
-    const int32_t gr = form->Puzzle->GapRow();
+    const int32_t gc = form->Game->Puzzle.GapCol();
+    const int32_t gr = form->Game->Puzzle.GapRow();
     const Way* way = nullptr;
     for (const Way& w : ways) {
         const int32_t c = gc + w.dc;
         const int32_t r = gr + w.dr;
-        if (c >= 0 && c < 4 && r >= 0 && r < 3 && form->Puzzle->Tile(c, r).Number > 0) {
+        if (c >= 0 && c < 4 && r >= 0 && r < 3 && form->Game->Puzzle.Tile(c, r).Number > 0) {
             way = &w;
             break;
         }
     }
     ASSERT_NE(way, nullptr);
     Key(way->key);
-    EXPECT_EQ(form->Puzzle->GapCol(), gc + way->dc);
-    EXPECT_FALSE(form->Idle);
+    EXPECT_EQ(form->Game->Puzzle.GapCol(), gc + way->dc);
+    EXPECT_FALSE(form->Game->Idle);
     ExpectBoardShowsArrangement(*form);
     Key(way->back);
 
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_TRUE(sounds.events.empty());
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith("Congratulations."));
-    EXPECT_FALSE(form->Puzzle->Tile(gc, gr).Visible);
+    EXPECT_FALSE(form->Game->Puzzle.Tile(gc, gr).Visible);
     int stonesAfter = 0;
     for (int32_t i = 0; i < 12; ++i)
-        stonesAfter += form->Puzzle->Tile(i % 4, i / 4).Number == -1;
+        stonesAfter += form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1;
     EXPECT_EQ(stonesAfter, 1);
     ExpectBoardShowsArrangement(*form);
 }
 
-// The display stamps every key; one that waited behind the slides for longer than a few of them
-// take is let go, so a held key leaves no backlog, while the first keys of a burst still slide.
-TEST_F(GameWindow, ArrowKeysThatWaitedTooLongAreLetGo) {
+// The display stamps every key; a held key's repeat that waited behind the slides for longer than
+// a few of them take is let go, so a held key leaves no backlog. A key pressed anew is a decision
+// and slides however late it comes.
+TEST_F(GameWindow, HeldArrowKeyRepeatsThatWaitedTooLongAreLetGoButPressesAreKept) {
     Start(PictureCard());
-    form->ScrambleMenuClick();
-    ASSERT_FALSE(form->Puzzle->IsSolved());
+    form->Game->ScrambleMenuClick();
+    ASSERT_FALSE(form->Game->Puzzle.IsSolved());
     // Back and forth along the gap's row.
-    const bool rightEdge = form->Puzzle->GapCol() == form->Puzzle->Cols() - 1;
+    const bool rightEdge = form->Game->Puzzle.GapCol() == form->Game->Puzzle.Cols() - 1;
     const Qt::Key there = rightEdge ? Qt::Key_Right : Qt::Key_Left;
     const Qt::Key back = rightEdge ? Qt::Key_Left : Qt::Key_Right;
-    const auto press = [&](Qt::Key key, uint32_t stamp) {
-        const int32_t gapBefore = form->Puzzle->GapCol();
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    const auto press = [&](Qt::Key key, uint32_t stamp, bool repeat) {
+        const int32_t gapBefore = form->Game->Puzzle.GapCol();
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
         event.setTimestamp(stamp);
         QCoreApplication::sendEvent(form.get(), &event);
-        return form->Puzzle->GapCol() != gapBefore;
+        return form->Game->Puzzle.GapCol() != gapBefore;
     };
     // A key every 10 ms, handled every 60 ms: each waits 50 ms longer than the one before.
-    std::vector<bool> slid;
-    for (uint32_t i = 0; i < 12; ++i) {
-        clock.tick = 50'000 + 60 * i;
-        slid.push_back(press(i % 2 == 0 ? there : back, 80'000 + 10 * i));
-    }
-    EXPECT_EQ(slid, (std::vector<bool>{true, true, true, false, false, false, false, false, false, false,
-                                       false, false}));
+    const auto run = [&](uint32_t from, bool repeats) {
+        std::vector<bool> slid;
+        for (uint32_t i = 0; i < 12; ++i) {
+            clock.tick = from + 60 * i;
+            slid.push_back(press(i % 2 == 0 ? there : back, from + 30'000 + 10 * i, repeats && i > 0));
+        }
+        return slid;
+    };
+    EXPECT_EQ(run(50'000, true), (std::vector<bool>{true, true, true, false, false, false, false, false, false,
+                                                    false, false, false}));
     // After a pause the next key is fresh again.
     clock.tick += 2000;
-    EXPECT_TRUE(press(back, 80'000 + 2000 + 60 * 12));
+    EXPECT_TRUE(press(back, 80'000 + 2000 + 60 * 12, false));
+    // Back where it started; the same flood as presses of their own all slide.
+    EXPECT_EQ(run(100'000, false), std::vector<bool>(12, true));
 }
 
 TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     Start(PictureCard());
-    form->Idle = false;
+    form->Game->Idle = false;
     const QImage before = ShownBoard(*form);
     // Gap bottom-right: Left has no tile to its right, Up none below; a click on a tile off
     // the gap's row and column, and one beside the board, do nothing either.
@@ -465,41 +471,41 @@ TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     Key(Qt::Key_A);
     Click(0, 0);
     QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(kWidth + 5, 5));
-    EXPECT_EQ(form->Puzzle->GapCol(), 3);
-    EXPECT_EQ(form->Puzzle->GapRow(), 2);
+    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
+    EXPECT_EQ(form->Game->Puzzle.GapRow(), 2);
     EXPECT_EQ(ShownBoard(*form), before);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_EQ(clock.sleeps, 0);
 
     // Arrow keys while idle are ignored.
-    form->Idle = true;
+    form->Game->Idle = true;
     Key(Qt::Key_Right);
-    EXPECT_EQ(form->Puzzle->GapCol(), 3);
+    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
 }
 
 TEST_F(GameWindow, OneAnimatedSlideLeavesTheBoardInTheNewArrangement) {
     Start(PictureCard());
-    form->Idle = false;
+    form->Game->Idle = false;
     // Three tiles of the bottom row slide right at once: 30-pixel tiles, step 2, 15 frames.
     Click(0, 2);
-    EXPECT_EQ(form->Puzzle->GapCol(), 0);
+    EXPECT_EQ(form->Game->Puzzle.GapCol(), 0);
     EXPECT_EQ(clock.sleeps, 15);
-    EXPECT_EQ(form->Puzzle->Tile(1, 2).Number, 9);
-    EXPECT_EQ(form->Puzzle->Tile(3, 2).Number, 11);
+    EXPECT_EQ(form->Game->Puzzle.Tile(1, 2).Number, 9);
+    EXPECT_EQ(form->Game->Puzzle.Tile(3, 2).Number, 11);
     ExpectBoardShowsArrangement(*form);
     // The cell the line left shows the background colour whole, however the frames passed over it.
     const QImage board = ShownBoard(*form);
-    const TRect& left = form->Puzzle->Tile(0, 2).Dest;
+    const TRect& left = form->Game->Puzzle.Tile(0, 2).Dest;
     for (int y = left.Top; y < left.Bottom; ++y)
         for (int x = left.Left; x < left.Right; ++x)
             ASSERT_EQ(board.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
-    EXPECT_EQ(sounds.files, std::vector<std::string>{form->ClickFile});
+    EXPECT_EQ(sounds.files, std::vector<std::string>{form->Game->ClickFile});
 }
 
 TEST_F(GameWindow, EachFrameOfASlideShowsTheLineShiftedOverTheBackground) {
     Start(PictureCard());
-    form->Idle = false;
-    const QImage picture = form->PictureBitmap->copy();
+    form->Game->Idle = false;
+    const QImage picture = form->PictureImage().copy();
     std::vector<QImage> frames;
     clock.onSleep = [&] { frames.push_back(BoardOnScreen(*form)); };
     // The three tiles of the bottom row slide right toward the gap in the last column, 2 pixels a
@@ -528,11 +534,11 @@ TEST_F(GameWindow, EachFrameOfASlideShowsTheLineShiftedOverTheBackground) {
 TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
     Start(PictureCard());
     clock.tick = 0xFFFFF000u; // 4 s before the wrap
-    form->ScrambleMenuClick();
-    EXPECT_EQ(form->StartTick, 0xFFFFF000u);
+    form->Game->ScrambleMenuClick();
+    EXPECT_EQ(form->Game->StartTick, 0xFFFFF000u);
 
     clock.tick += 10'000;
-    form->TimerTimer();
+    form->Game->TimerTimer();
     EXPECT_EQ(Panel(0), "Elapsed time: 00:00:10");
 
     QEvent deactivate(QEvent::WindowDeactivate);
@@ -543,35 +549,35 @@ TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
     QCoreApplication::sendEvent(form.get(), &activate);
     EXPECT_TRUE(form->Timer->isActive());
     clock.tick += 5'000;
-    form->TimerTimer();
+    form->Game->TimerTimer();
     EXPECT_EQ(Panel(0), "Elapsed time: 00:00:15");
-    EXPECT_EQ(form->LastSecond, 15u);
+    EXPECT_EQ(form->Game->LastSecond, 15u);
 
     // Same second: nothing is rewritten.
     form->StatusPanels[0]->setText("marker");
     clock.tick += 300;
-    form->TimerTimer();
+    form->Game->TimerTimer();
     EXPECT_EQ(Panel(0), "marker");
 }
 
 TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
     Start(PictureCard());
-    form->ScrambleMenuClick();
-    ASSERT_FALSE(form->Puzzle->IsSolved());
+    form->Game->ScrambleMenuClick();
+    ASSERT_FALSE(form->Game->Puzzle.IsSolved());
     ASSERT_EQ(player->mode, MediaMode::Playing);
     const std::size_t calls = player->calls.size();
 
     form->UnscrambleMenu->trigger();
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
     EXPECT_FALSE(form->Timer->isActive());
-    EXPECT_TRUE(form->Puzzle->IsSolved());
+    EXPECT_TRUE(form->Game->Puzzle.IsSolved());
     EXPECT_EQ(player->calls.size(), calls);
     EXPECT_EQ(Panel(1), "3 x 4 (12 pieces)");
     ExpectBoardShowsArrangement(*form);
 
     // A stopped tune is started again by the next Unscramble.
     player->mode = MediaMode::Stopped;
-    form->UnscrambleMenuClick();
+    form->Game->UnscrambleMenuClick();
     EXPECT_EQ(player->calls.back(), "Play");
     EXPECT_EQ(player->calls.size(), calls + 2);
 }
@@ -579,7 +585,7 @@ TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
 TEST_F(GameWindow, BoardAreaIsGreyBeforeTheCardIsRead) {
     form = std::make_unique<TFormMain>(PlatformServices{
         dialogs, sounds, shell, clock, std::make_unique<FakeMediaPlayer>(), folder.file("card"), {}, {}});
-    EXPECT_EQ(form->PictureBitmap, nullptr);
+    EXPECT_EQ(form->Game->PictureBitmap, nullptr);
     EXPECT_EQ(form->Board->size(), QSize(688, 434 - 19));
     const QImage shown = form->Board->grab().toImage();
     EXPECT_EQ(shown.pixel(10, 10) | 0xFF000000u, qRgb(128, 128, 128));
@@ -633,15 +639,15 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         spec.rows = c.size;
         Start(spec);
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].text, "Unable to open " + form->PictureFile + ".");
+        EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString("Unable to open " + form->Game->PictureFile + "."));
         EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
         EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
         EXPECT_FALSE(form->ScrambleMenu->isEnabled());
         EXPECT_FALSE(form->UnscrambleMenu->isEnabled());
-        EXPECT_FALSE(form->LoadedPicture.has_value());
-        EXPECT_EQ(form->PictureBitmap, nullptr);
-        EXPECT_EQ(form->ThumbnailBitmap, nullptr);
-        EXPECT_TRUE(form->Idle);
+        EXPECT_FALSE(form->Game->LoadedPicture.has_value());
+        EXPECT_EQ(form->Game->PictureBitmap, nullptr);
+        EXPECT_EQ(form->Game->ThumbnailBitmap, nullptr);
+        EXPECT_TRUE(form->Game->Idle);
         // The empty board at the work area's size, and the greeting still comes up.
         EXPECT_EQ(ShownBoard(*form).pixel(5, 5), qRgb(0, 0, 255));
         EXPECT_TRUE(progress->isVisible());
@@ -649,10 +655,10 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
 
     // A path without any '.' fails the same way, naming that path.
     dialogs.shown.clear();
-    const QString noDot = QString::fromStdString(folder.file("picture"));
-    EXPECT_FALSE(form->PreparePicture(noDot));
+    const std::string noDot = folder.file("picture");
+    EXPECT_FALSE(form->Game->PreparePicture(noDot));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Unable to open " + noDot + ".");
+    EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString("Unable to open " + noDot + "."));
 }
 
 TEST_F(GameWindow, BmpPictureIsReadAsBitmap) {
@@ -661,15 +667,15 @@ TEST_F(GameWindow, BmpPictureIsReadAsBitmap) {
     spec.pictureIsBmp = true;
     Start(spec);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form->PictureFile, QString::fromStdString(form->TempDir + "tilvaro.bmp"));
+    EXPECT_EQ(form->Game->PictureFile, form->Game->TempDir + "tilvaro.bmp");
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->ThumbnailBitmap, nullptr);
-    EXPECT_EQ(form->ThumbnailBitmap->convertToFormat(QImage::Format_RGB888), TestPicture(kWidth, kHeight));
+    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    EXPECT_EQ(form->ThumbnailImage().convertToFormat(QImage::Format_RGB888), TestPicture(kWidth, kHeight));
 }
 
 TEST_F(GameWindow, ExitAsksFirstAndYesRemovesEveryUnpackedFile) {
     Start(PictureCard());
-    const std::string unpackedTo = form->TempDir;
+    const std::string unpackedTo = form->Game->TempDir;
 
     dialogs.answers = {MessageAnswer::No};
     EXPECT_FALSE(form->close());
@@ -697,7 +703,7 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
     // The end of the tune: mode Stopped, so it starts again from the beginning.
     player->mode = MediaMode::Stopped;
     player->OnNotify();
-    EXPECT_EQ(player->calls, (std::vector<std::string>{"Open " + form->MusicFile, "Play"}));
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"Open " + form->Game->MusicFile, "Play"}));
 
     // A notification while not ready starts nothing.
     player->calls.clear();
@@ -708,7 +714,7 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
 
     // Music off stops, and the stop's own notification does not restart it.
     form->MusiconMenu->trigger();
-    EXPECT_FALSE(form->MusicOn);
+    EXPECT_FALSE(form->Game->MusicOn);
     EXPECT_FALSE(form->MusiconMenu->isChecked());
     EXPECT_EQ(player->calls, std::vector<std::string>{"Stop"});
     player->OnNotify();
@@ -718,12 +724,12 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
     form->MusiconMenu->trigger();
     EXPECT_TRUE(form->MusiconMenu->isChecked());
     EXPECT_EQ(player->calls.back(), "Play");
-    EXPECT_EQ(player->calls[1], "Open " + form->MusicFile);
+    EXPECT_EQ(player->calls[1], "Open " + form->Game->MusicFile);
 
     // Sound off silences the click but leaves the tune alone.
     form->SoundonMenu->trigger();
     const std::size_t calls = player->calls.size();
-    form->Idle = false;
+    form->Game->Idle = false;
     Key(Qt::Key_Right);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_EQ(player->calls.size(), calls);
@@ -742,7 +748,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     progress = std::make_unique<TFormProgress>(shell);
     form->SetFormProgress(progress.get());
     form->show();
-    for (int i = 0; i < 100 && (form->FirstShow || form->WaitingForFirstPaint()); ++i)
+    for (int i = 0; i < 100 && (form->Game->FirstShow || form->WaitingForFirstPaint()); ++i)
         QCoreApplication::processEvents();
     // Silent: the failed open is dropped, music stays on and checked.
     EXPECT_TRUE(dialogs.shown.empty());
@@ -756,7 +762,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     EXPECT_EQ(dialogs.shown[0].text, "No MCI device open.");
     EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
-    EXPECT_FALSE(form->MusicOn);
+    EXPECT_FALSE(form->Game->MusicOn);
     EXPECT_FALSE(form->MusiconMenu->isChecked());
 }
 
@@ -765,12 +771,16 @@ TEST_F(GameWindow, ThumbnailFollowsThePictureAndTheMenu) {
     form->ShowthumbnailMenu->trigger();
     ASSERT_NE(form->OrgWindow, nullptr);
     EXPECT_TRUE(form->ShowthumbnailMenu->isChecked());
-    EXPECT_EQ(form->OrgWindow->Picture(), form->ThumbnailBitmap.get());
+    const auto showsTheGamesThumbnail = [&] {
+        return form->OrgWindow->Picture() != nullptr && form->Game->ThumbnailBitmap != nullptr &&
+               form->OrgWindow->Picture()->constBits() == form->Game->ThumbnailBitmap->Pixels.data();
+    };
+    EXPECT_TRUE(showsTheGamesThumbnail());
 
     // Unscramble frees the old thumbnail; the window gets the new one.
-    form->UnscrambleMenuClick();
-    EXPECT_EQ(form->OrgWindow->Picture(), form->ThumbnailBitmap.get());
-    form->PreparePicture(QString::fromStdString(folder.file("nothing.jpg")));
+    form->Game->UnscrambleMenuClick();
+    EXPECT_TRUE(showsTheGamesThumbnail());
+    form->Game->PreparePicture(folder.file("nothing.jpg"));
     EXPECT_EQ(form->OrgWindow->Picture(), nullptr);
 
     form->ShowthumbnailMenu->trigger();
@@ -802,35 +812,35 @@ TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
     Start(spec);
     std::vector<std::pair<int32_t, int32_t>> stones;
     for (int32_t i = 0; i < 12; ++i)
-        if (form->Puzzle->Tile(i % 4, i / 4).Number == -1)
+        if (form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1)
             stones.emplace_back(i % 4, i / 4);
     ASSERT_EQ(stones.size(), 1u);
-    const int32_t gc = form->Puzzle->GapCol();
-    const int32_t gr = form->Puzzle->GapRow();
+    const int32_t gc = form->Game->Puzzle.GapCol();
+    const int32_t gr = form->Game->Puzzle.GapRow();
 
     // One tile out and back in with sounds on: the solve numbers every cell to show the whole picture.
-    form->Idle = false;
+    form->Game->Idle = false;
     const int keys[][2] = {{Qt::Key_Left, Qt::Key_Right}, {Qt::Key_Right, Qt::Key_Left},
                            {Qt::Key_Up, Qt::Key_Down}, {Qt::Key_Down, Qt::Key_Up}};
     bool solved = false;
     for (const auto& k : keys) {
         Key(k[0]);
-        if (form->Puzzle->GapCol() == gc && form->Puzzle->GapRow() == gr)
+        if (form->Game->Puzzle.GapCol() == gc && form->Game->Puzzle.GapRow() == gr)
             continue;
         Key(k[1]);
         solved = true;
         break;
     }
     ASSERT_TRUE(solved);
-    ASSERT_TRUE(form->Idle);
-    ASSERT_EQ(form->Puzzle->Tile(gc, gr).Number, gr * 4 + gc + 1);
+    ASSERT_TRUE(form->Game->Idle);
+    ASSERT_EQ(form->Game->Puzzle.Tile(gc, gr).Number, gr * 4 + gc + 1);
 
     for (int round = 0; round < 2; ++round) {
         form->ScrambleMenu->trigger();
         int gaps = 0;
         std::vector<std::pair<int32_t, int32_t>> stonesNow;
         for (int32_t i = 0; i < 12; ++i) {
-            const TTombol& tile = form->Puzzle->Tile(i % 4, i / 4);
+            const TTombol& tile = form->Game->Puzzle.Tile(i % 4, i / 4);
             gaps += tile.Number == 0;
             if (tile.Number == -1)
                 stonesNow.emplace_back(i % 4, i / 4);
@@ -852,7 +862,7 @@ TEST_F(GameWindow, ClickOnABoardWithoutPictureAsksNothing) {
     dialogs.answers.push_back(MessageAnswer::Yes);
     QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
     Key(Qt::Key_Left);
-    EXPECT_TRUE(form->Idle);
+    EXPECT_TRUE(form->Game->Idle);
 }

@@ -1,0 +1,138 @@
+// Turning the card's picture, or the numbered squares, into a laid-out board of the window's size.
+#include "game/cardgame.h"
+#include "game/mediaplayer.h"
+#include "game/numericpicture.h"
+
+#include <utility>
+
+namespace {
+
+// Restores the normal cursor however preparation ends.
+class BusyWhile {
+public:
+    explicit BusyWhile(GameFrontEnd& frontEnd) : frontEnd(frontEnd) { frontEnd.SetBusy(true); }
+    ~BusyWhile() { frontEnd.SetBusy(false); }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    GameFrontEnd& frontEnd;
+};
+
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CardGame::PreparePicture(const std::optional<std::string>& path) {
+    SetTimer(false);
+    // The board is laid out anew: what a solve showed of the whole picture is gone.
+    laidOutCells.clear();
+    bool ok = false;
+    {
+        BusyWhile busy(frontEnd);
+        ok = LoadPicture(path);
+        if (ThumbnailShown)
+            frontEnd.SetThumbnailPicture(ThumbnailBitmap.get());
+    }
+    Idle = true;
+    if (ok) {
+        if (MusicOn && mediaPlayer != nullptr && mediaPlayer->Mode() != MediaMode::Playing)
+            StartMusic();
+        frontEnd.KeepOnWorkArea();
+    }
+    frontEnd.InvalidateBoard();
+    UpdateStatusBar();
+    return ok;
+}
+
+bool CardGame::LoadPicture(const std::optional<std::string>& path) {
+    if (path) {
+        // The path may be LoadedPicture itself, so it is copied before anything is released.
+        const std::string wanted = *path;
+        ReleasePicture();
+        if (!ReadPicture(wanted))
+            return false;
+        frontEnd.FitWindowToPicture(PictureBitmap->Width, PictureBitmap->Height);
+        LoadedPicture = wanted;
+    }
+    const bool ok = LayoutBoard();
+    SetPlayMenusEnabled(PictureBitmap != nullptr);
+    return ok;
+}
+
+void CardGame::ReleasePicture() {
+    // The thumbnail must never paint a picture that is about to be freed.
+    if (ThumbnailShown)
+        frontEnd.SetThumbnailPicture(nullptr);
+    PictureBitmap.reset();
+    ThumbnailBitmap.reset();
+    Idle = true;
+}
+
+std::optional<GamePicture> CardGame::ReadUnbevelledPicture(const std::string& path) {
+    std::optional<GamePicture> picture;
+    if (EqualsIgnoringCase(path, "Numeric")) {
+        int32_t width = 0;
+        int32_t height = 0;
+        frontEnd.ScreenSize(width, height);
+        const NumericPicture numbers = NumericPictureFor(width, height, Puzzle.Cols(), Puzzle.Rows(), TileColor1,
+                                                         TileColor2, NumberFontFamily, NumberFontColor);
+        if (numbers.Geometry.Cell > 0)
+            picture = frontEnd.DrawNumericPicture(numbers);
+    } else {
+        const std::size_t dot = path.rfind('.');
+        if (dot != std::string::npos)
+            picture = frontEnd.ReadPicture(path, EqualsIgnoringCase(path.substr(dot), ".BMP") ? PictureFormat::Bmp
+                                                                                              : PictureFormat::Jpeg);
+    }
+    if (picture && picture->Empty())
+        picture.reset();
+    return picture;
+}
+
+void CardGame::MakeThumbnail() {
+    if (ThumbnailBitmap || !PictureBitmap || !LoadedPicture)
+        return;
+    std::optional<GamePicture> picture = ReadUnbevelledPicture(*LoadedPicture);
+    if (picture && picture->Width == PictureBitmap->Width && picture->Height == PictureBitmap->Height)
+        ThumbnailBitmap = std::make_unique<GamePicture>(std::move(*picture));
+}
+
+bool CardGame::ReadPicture(const std::string& path) {
+    std::optional<GamePicture> picture = ReadUnbevelledPicture(path);
+    // Tiles of no width or height could neither be bevelled nor played.
+    if (!picture || picture->Width < Puzzle.Cols() || picture->Height < Puzzle.Rows()) {
+        ShowError("Unable to open " + path + ".", "Tilvaro");
+        PictureBitmap.reset();
+        ThumbnailBitmap.reset();
+        LoadedPicture.reset();
+        SetPlayMenusEnabled(false);
+        UpdateStatusBar();
+        return false;
+    }
+    PictureBitmap = std::make_unique<GamePicture>(std::move(*picture));
+    // Only a thumbnail on screen needs the picture without its bevels. Otherwise it is read again
+    // when the thumbnail is switched on, so a large picture is not held twice for a window that
+    // most games never open.
+    ThumbnailBitmap.reset();
+    if (ThumbnailShown)
+        ThumbnailBitmap = std::make_unique<GamePicture>(*PictureBitmap);
+    return true;
+}
+
+bool CardGame::LayoutBoard() {
+    if (!PictureBitmap)
+        return false;
+    Puzzle.Layout(PictureBitmap->View(), BoardMode);
+    frontEnd.InvalidateBoard();
+    return true;
+}

@@ -1,0 +1,272 @@
+// The card game's rules against a front end that records what it is asked: start-up and what each
+// damaged card leaves undone, shut-down, the questions, the clock, the solve, the tune, the thumbnail.
+#include "fakegame.h"
+
+#include "game/elapsedtime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// The messages and application errors shown, in order.
+std::vector<std::string> Shown(const RecordingFrontEnd& frontEnd) {
+    std::vector<std::string> shown;
+    for (const std::string& entry : frontEnd.Log)
+        if (entry.rfind("message ", 0) == 0 || entry.rfind("error ", 0) == 0)
+            shown.push_back(entry);
+    return shown;
+}
+
+bool Logged(const RecordingFrontEnd& frontEnd, const std::string& entry) {
+    return std::find(frontEnd.Log.begin(), frontEnd.Log.end(), entry) != frontEnd.Log.end();
+}
+
+CardRead Unreadable() {
+    return CardRead{};
+}
+
+CardRead WithPictureError() {
+    CardRead card = Card(5000, 300);
+    card.picture = PayloadRead{true, {}};
+    return card;
+}
+
+CardRead WithTuneError() {
+    CardRead card = Card(5000, 300);
+    card.tune = PayloadRead{true, {}};
+    return card;
+}
+
+} // namespace
+
+TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
+    struct Case {
+        const char* name;
+        CardRead card;
+        bool folderFails;
+        std::string failingWrite;
+        bool pictureReadable;
+        std::vector<std::string> shown;
+        bool greeted;                 // the start-up went through to the greeting
+        bool board;                   // a picture to play with
+        std::optional<bool> playable; // Scramble and Unscramble enabled, where it is decided
+    };
+    const std::string jpeg = "/tmp/tilvaro-1/tilvaro.jpg";
+    const std::vector<Case> cases = {
+        {"a picture and a tune", Card(5000, 300), false, "", true, {}, true, true, true},
+        {"a BMP picture", Card(5000, 0, true), false, "", true, {}, true, true, true},
+        {"numbers, no tune", Card(0, 0), false, "", true, {}, true, true, true},
+        {"no card at all", Unreadable(), false, "", true,
+         {"message Cannot read the image. Please contact your vendor."}, false, false, false},
+        {"the picture cut short", WithPictureError(), false, "", true,
+         {"message Cannot read the image because the exe file could be corrupted."}, false, false, false},
+        {"the tune cut short", WithTuneError(), false, "", true,
+         {"message Cannot read the image because the midi file could be corrupted."}, false, false, false},
+        // The greeting still comes, over an empty board.
+        {"a picture no decoder reads", Card(5000, 0), false, "", false, {"message Unable to open " + jpeg + "."},
+         true, false, false},
+        {"no private folder", Card(5000, 0), true, "", true,
+         {"error The temporary folder could not be created.", "error The temporary folder could not be created."},
+         false, false, std::nullopt},
+        // Numbers need no folder; the click is lost, the game is not.
+        {"numbers without a private folder", Card(0, 0), true, "", true,
+         {"error The temporary folder could not be created."}, true, true, true},
+        {"a full disk", Card(5000, 0), false, jpeg, true, {"error Cannot write " + jpeg + "."}, false, false,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeGame fake;
+        fake.files.FolderFails = c.folderFails;
+        fake.files.FailingWrite = c.failingWrite;
+        fake.frontEnd.PictureReadable = c.pictureReadable;
+        EXPECT_EQ(fake.Start(c.card), c.greeted);
+        EXPECT_EQ(Shown(fake.frontEnd), c.shown);
+        EXPECT_EQ(fake.game.PictureBitmap != nullptr, c.board);
+        EXPECT_EQ(Logged(fake.frontEnd, "greeting"), c.greeted);
+        const auto enabled = [&](MenuItem item) {
+            const auto found = fake.frontEnd.Enabled.find(item);
+            return found == fake.frontEnd.Enabled.end() || found->second;
+        };
+        if (c.playable) {
+            EXPECT_EQ(enabled(MenuItem::Scramble), *c.playable);
+            EXPECT_EQ(enabled(MenuItem::Unscramble), *c.playable);
+        }
+        // Whatever happened, closing leaves nothing behind.
+        fake.game.FormClose();
+        EXPECT_TRUE(fake.files.Written.empty());
+        EXPECT_TRUE(fake.files.Folders.empty());
+    }
+}
+
+TEST(CardGameStartUp, ThePicturesTuneAndGreetingComeFromTheCard) {
+    FakeGame fake;
+    ASSERT_TRUE(fake.Start(Card(5000, 300)));
+    EXPECT_EQ(fake.files.Written, (std::map<std::string, std::size_t>{{"/tmp/tilvaro-1/click.wav", 4},
+                                                                       {"/tmp/tilvaro-1/tilvaro.jpg", 5000},
+                                                                       {"/tmp/tilvaro-1/tilvaro.mid", 300}}));
+    EXPECT_TRUE(Logged(fake.frontEnd, "fit 120x90"));
+    EXPECT_EQ(fake.frontEnd.Log.back(), "greeting");
+    EXPECT_EQ(fake.frontEnd.Greeting.Sender, "Ann");
+    EXPECT_EQ(fake.frontEnd.Greeting.Message, "Caf\xC3\xA9 & cake"); // the card's bytes are Windows-1252
+    EXPECT_EQ(fake.tune.State, MediaMode::Playing);
+    EXPECT_EQ(fake.frontEnd.Checked[MenuItem::MusicOn], true);
+    EXPECT_EQ(fake.frontEnd.Panels[1], "3 x 4 (12 pieces)");
+    EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:00:00");
+
+    // Without a message the player speaks for itself; without a tune Music cannot be switched on.
+    FakeGame plain;
+    CardRead card = Card(0, 0);
+    card.trailer->Message.clear();
+    ASSERT_TRUE(plain.Start(card));
+    EXPECT_EQ(plain.frontEnd.Greeting.Message, DefaultGreeting());
+    EXPECT_TRUE(Logged(plain.frontEnd, "numbers"));
+    EXPECT_FALSE(plain.frontEnd.Enabled[MenuItem::MusicOn]);
+    EXPECT_NE(plain.tune.State, MediaMode::Playing);
+}
+
+TEST(CardGameShutDown, TheExitQuestionDecidesAndEverythingUnpackedGoes) {
+    for (const MessageAnswer answer : {MessageAnswer::Yes, MessageAnswer::No}) {
+        FakeGame fake;
+        ASSERT_TRUE(fake.Start(Card(5000, 300)));
+        fake.frontEnd.Answers = {answer};
+        EXPECT_EQ(fake.game.FormCloseQuery(), answer == MessageAnswer::Yes);
+        EXPECT_EQ(fake.frontEnd.Messages.back().Text, "Do you really want to exit this program?");
+        EXPECT_EQ(fake.frontEnd.Messages.back().Buttons, MessageButtons::YesNo);
+    }
+    FakeGame fake;
+    ASSERT_TRUE(fake.Start(Card(5000, 300)));
+    fake.game.FormClose();
+    EXPECT_EQ(fake.tune.Commands.back(), "close");
+    EXPECT_TRUE(fake.files.Written.empty());
+    EXPECT_TRUE(fake.files.Folders.empty());
+    // The menu's Exit asks the window to close, which asks the question.
+    fake.game.Exit1Click();
+    EXPECT_EQ(fake.frontEnd.Log.back(), "close");
+}
+
+TEST(CardGamePlay, AClickOnAnUnscrambledBoardAsksBeforeScrambling) {
+    FakeGame fake;
+    ASSERT_TRUE(fake.Start(Card(5000, 0)));
+    fake.game.FormMouseDown(10, 10);
+    EXPECT_EQ(fake.frontEnd.Messages.back().Text, "Do you want to scramble the puzzle?");
+    EXPECT_TRUE(fake.game.Idle);
+    EXPECT_FALSE(fake.frontEnd.TimerRunning);
+
+    fake.frontEnd.Answers = {MessageAnswer::Yes};
+    fake.game.FormMouseDown(10, 10);
+    EXPECT_FALSE(fake.game.Idle);
+    EXPECT_FALSE(fake.game.Puzzle.IsSolved());
+    EXPECT_TRUE(fake.frontEnd.TimerRunning);
+    // Playing, a click slides instead of asking.
+    const std::size_t asked = fake.frontEnd.Messages.size();
+    fake.game.FormMouseDown(10, 10);
+    EXPECT_EQ(fake.frontEnd.Messages.size(), asked);
+}
+
+TEST(CardGamePlay, TheClockCountsOnlyWhileTheWindowHasTheFocusAndSurvivesTheTickWrapping) {
+    for (const uint32_t start : {1000u, 0xFFFFF000u}) {
+        SCOPED_TRACE(start);
+        FakeGame fake;
+        ASSERT_TRUE(fake.Start(Card(5000, 0)));
+        fake.clock.Tick = start;
+        fake.game.ScrambleMenuClick();
+        fake.clock.Tick += 5000;
+        fake.game.TimerTimer();
+        EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:00:05");
+        fake.game.FocusLost();
+        EXPECT_FALSE(fake.frontEnd.TimerRunning);
+        fake.clock.Tick += 100'000;
+        fake.game.FocusGained();
+        EXPECT_TRUE(fake.frontEnd.TimerRunning);
+        fake.clock.Tick += 62'000;
+        fake.game.TimerTimer();
+        EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:01:07");
+    }
+}
+
+TEST(CardGamePlay, TheLastSlideCongratulatesAndTheSoundSwitchDecidesWhatIsHeardAndShown) {
+    for (const bool soundOn : {true, false}) {
+        SCOPED_TRACE(soundOn);
+        FakeGame fake;
+        CardRead card = Card(5000, 0);
+        card.trailer->BoardMode = 1; // no stones: the gap at the bottom right
+        ASSERT_TRUE(fake.Start(card));
+        if (!soundOn)
+            fake.game.SoundonMenuClick();
+        EXPECT_EQ(fake.frontEnd.Checked[MenuItem::SoundOn], soundOn);
+        // Two slides from solved: one away, one back.
+        fake.game.Idle = false;
+        fake.game.StartTick = fake.clock.Tick;
+        fake.clock.Tick += 75'000;
+        fake.game.FormKeyDown(ArrowKey::Right);
+        ASSERT_FALSE(fake.game.Puzzle.IsSolved());
+        EXPECT_FALSE(fake.frontEnd.Repaints.empty());
+        fake.game.FormKeyDown(ArrowKey::Left);
+        ASSERT_TRUE(fake.game.Puzzle.IsSolved());
+
+        EXPECT_TRUE(fake.game.Idle);
+        EXPECT_FALSE(fake.frontEnd.TimerRunning);
+        EXPECT_EQ(fake.frontEnd.Messages.back().Text, CongratulationText(75));
+        EXPECT_EQ(fake.frontEnd.Messages.back().Title, "Zentrafo");
+        const std::vector<std::string> heard =
+            soundOn ? std::vector<std::string>{"/tmp/tilvaro-1/click.wav", "event SystemStart"}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(fake.sounds.Played, heard);
+        // With sound the gap fills: the whole picture shows, and the next scramble brings the gap back.
+        const TTombol& home = fake.game.Puzzle.Tile(fake.game.Puzzle.GapCol(), fake.game.Puzzle.GapRow());
+        EXPECT_EQ(home.Visible, soundOn);
+        fake.game.ScrambleMenuClick();
+        EXPECT_FALSE(fake.game.Puzzle.Tile(fake.game.Puzzle.GapCol(), fake.game.Puzzle.GapRow()).Visible);
+    }
+}
+
+TEST(CardGameMusic, TheTuneLoopsUntilSwitchedOffAndAFailingDeviceStaysQuiet) {
+    FakeGame fake;
+    ASSERT_TRUE(fake.Start(Card(5000, 300)));
+    fake.tune.Commands.clear();
+    fake.tune.End();
+    EXPECT_EQ(fake.tune.Commands, (std::vector<std::string>{"open /tmp/tilvaro-1/tilvaro.mid", "play"}));
+
+    fake.tune.Commands.clear();
+    fake.game.MusiconMenuClick();
+    EXPECT_FALSE(fake.frontEnd.Checked[MenuItem::MusicOn]);
+    // The stop's own notification does not start it again.
+    EXPECT_EQ(fake.tune.Commands, std::vector<std::string>{"stop"});
+    fake.game.MusiconMenuClick();
+    EXPECT_EQ(fake.tune.State, MediaMode::Playing);
+
+    // A tune no device opens is not heard and not reported; switching it off then has no device
+    // to stop, which the player reports.
+    FakeGame quiet;
+    quiet.tune.OpenFails = true;
+    ASSERT_TRUE(quiet.Start(Card(5000, 300)));
+    EXPECT_TRUE(Shown(quiet.frontEnd).empty());
+    quiet.game.MusiconMenuClick();
+    EXPECT_EQ(quiet.frontEnd.ApplicationErrors, std::vector<std::string>{kNoDeviceOpen});
+}
+
+TEST(CardGameThumbnail, ShowsThePictureWithoutBevelsAndLetsItGoWhenHidden) {
+    FakeGame fake;
+    ASSERT_TRUE(fake.Start(Card(5000, 0)));
+    const int readAtStart = fake.frontEnd.PicturesRead;
+    fake.game.ShowthumbnailMenuClick();
+    EXPECT_EQ(fake.frontEnd.PicturesRead, readAtStart + 1);
+    ASSERT_NE(fake.frontEnd.ThumbnailPictures.back(), nullptr);
+    EXPECT_EQ(fake.frontEnd.ThumbnailPictures.back()->Pixels, RecordingFrontEnd::Picture(120, 90).Pixels);
+    EXPECT_TRUE(fake.frontEnd.Checked[MenuItem::ShowThumbnail]);
+
+    // Unscrambling reads the picture again; the thumbnail is never left with the old one.
+    fake.game.UnscrambleMenuClick();
+    ASSERT_GE(fake.frontEnd.ThumbnailPictures.size(), 3u);
+    EXPECT_EQ(fake.frontEnd.ThumbnailPictures[fake.frontEnd.ThumbnailPictures.size() - 2], nullptr);
+    EXPECT_EQ(fake.frontEnd.ThumbnailPictures.back(), fake.game.ThumbnailBitmap.get());
+
+    // Its own close button is the menu's switch.
+    fake.game.ThumbnailClosed();
+    EXPECT_EQ(fake.frontEnd.Log.back(), "thumbnail hidden");
+    EXPECT_FALSE(fake.frontEnd.Checked[MenuItem::ShowThumbnail]);
+    EXPECT_EQ(fake.game.ThumbnailBitmap, nullptr);
+}

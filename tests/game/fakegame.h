@@ -1,0 +1,231 @@
+// A game with every device replaced by a recorder: the front end writes down what it is asked,
+// answers questions from a queue and reads pictures of a chosen size; the files live in a map.
+#pragma once
+
+#include "game/cardgame.h"
+#include "game/clock.h"
+#include "game/mediaplayer.h"
+#include "game/wavesounds.h"
+
+#include <deque>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct ShownMessage {
+    std::string Text;
+    std::string Title;
+    MessageIcon Icon;
+    MessageButtons Buttons;
+};
+
+class RecordingFrontEnd : public GameFrontEnd {
+public:
+    // What happened, one word or phrase per request, in order ("greeting", "thumbnail shown", ...).
+    std::vector<std::string> Log;
+    std::vector<ShownMessage> Messages;
+    std::vector<std::string> ApplicationErrors;
+    std::deque<MessageAnswer> Answers; // empty: every question is answered No
+    std::map<MenuItem, bool> Enabled;
+    std::map<MenuItem, bool> Checked;
+    std::string Panels[2];
+    bool TimerRunning = false;
+    int32_t PictureWidth = 120;
+    int32_t PictureHeight = 90;
+    bool PictureReadable = true;
+    int PicturesRead = 0;
+    std::vector<TRect> Repaints;
+    GreetingTexts Greeting;
+    std::vector<const GamePicture*> ThumbnailPictures;
+
+    void InvalidateBoard() override { Log.push_back("invalidate"); }
+    void RepaintBoardNow(const TRect& rect) override { Repaints.push_back(rect); }
+    void FitWindowToPicture(int32_t width, int32_t height) override {
+        Log.push_back("fit " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void KeepOnWorkArea() override {}
+    void SetBusy(bool) override {}
+    void ScreenSize(int32_t& width, int32_t& height) override {
+        width = 1366;
+        height = 768;
+    }
+    void SetTimerRunning(bool running) override { TimerRunning = running; }
+    void SetStatusText(int panel, const std::string& text) override { Panels[panel] = text; }
+    void SetMenuEnabled(MenuItem item, bool enabled) override { Enabled[item] = enabled; }
+    void SetMenuChecked(MenuItem item, bool checked) override { Checked[item] = checked; }
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override {
+        Messages.push_back({text, title, icon, buttons});
+        Log.push_back("message " + text);
+        if (buttons == MessageButtons::Ok)
+            return MessageAnswer::Ok;
+        if (Answers.empty())
+            return MessageAnswer::No;
+        const MessageAnswer answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void ShowApplicationError(const std::string& text) override {
+        ApplicationErrors.push_back(text);
+        Log.push_back("error " + text);
+    }
+    void SetGreetingTexts(const GreetingTexts& texts) override { Greeting = texts; }
+    void ShowGreeting() override { Log.push_back("greeting"); }
+    void ShowThumbnail(const GamePicture* picture) override {
+        ThumbnailPictures.push_back(picture);
+        Log.push_back("thumbnail shown");
+    }
+    void SetThumbnailPicture(const GamePicture* picture) override { ThumbnailPictures.push_back(picture); }
+    void HideThumbnail() override { Log.push_back("thumbnail hidden"); }
+    void ShowAbout() override { Log.push_back("about"); }
+    void CloseWindow() override { Log.push_back("close"); }
+    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override {
+        ++PicturesRead;
+        Log.push_back(std::string("read ") + (format == PictureFormat::Bmp ? "bmp " : "jpeg ") + path);
+        if (!PictureReadable)
+            return std::nullopt;
+        return Picture(PictureWidth, PictureHeight);
+    }
+    GamePicture DrawNumericPicture(const NumericPicture& picture) override {
+        Log.push_back("numbers");
+        return Picture(picture.Geometry.Width, picture.Geometry.Height);
+    }
+    std::vector<uint8_t> ClickSound() override { return {'R', 'I', 'F', 'F'}; }
+
+    static GamePicture Picture(int32_t width, int32_t height) {
+        GamePicture picture{width, height, {}};
+        picture.Pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (std::size_t i = 0; i < picture.Pixels.size(); ++i)
+            picture.Pixels[i] = static_cast<uint8_t>(i * 7);
+        return picture;
+    }
+};
+
+class MapFiles : public GameFiles {
+public:
+    CardRead Card;
+    bool FolderFails = false;
+    std::string FailingWrite; // a path whose writing fails
+    std::map<std::string, std::size_t> Written;
+    std::set<std::string> Folders;
+    std::vector<std::string> Removed;
+
+    CardRead ReadCard() override { return Card; }
+    std::string CreatePrivateFolder() override {
+        if (FolderFails)
+            throw std::runtime_error("The temporary folder could not be created.");
+        Folders.insert("/tmp/tilvaro-1/");
+        return "/tmp/tilvaro-1/";
+    }
+    void WriteWholeFile(const std::string& path, const uint8_t*, std::size_t size) override {
+        if (path == FailingWrite)
+            throw std::runtime_error("Cannot write " + path + ".");
+        Written[path] = size;
+    }
+    void RemoveFile(const std::string& path) override {
+        Removed.push_back(path);
+        Written.erase(path);
+    }
+    void RemoveEmptyFolder(const std::string& path) override {
+        Removed.push_back(path);
+        if (Written.empty())
+            Folders.erase(path);
+    }
+};
+
+class RecordingSounds : public WaveSounds {
+public:
+    std::vector<std::string> Played;
+    void playFile(const std::string& path) override { Played.push_back(path); }
+    void playEvent(const std::string& name) override { Played.push_back("event " + name); }
+};
+
+class SteppedClock : public Clock {
+public:
+    uint32_t Tick = 1000;
+    uint32_t tickCount() override { return Tick; }
+    int64_t secondsSince1970() override { return 1'700'000'000; }
+    void sleepMilliseconds(int) override {}
+};
+
+// A tune player that plays nothing: it records the commands and ends a tune when told to.
+class RecordingMediaPlayer : public MediaPlayer {
+public:
+    std::vector<std::string> Commands;
+    MediaMode State = MediaMode::NotReady;
+    bool OpenFails = false;
+
+    void Open() override {
+        Commands.push_back("open " + FileName);
+        if (OpenFails || FileName.empty())
+            throw MediaError("The driver cannot recognize the specified command parameter.");
+        State = MediaMode::Stopped;
+    }
+    void Play() override {
+        if (State == MediaMode::NotReady)
+            throw MediaError(kNoDeviceOpen);
+        Commands.push_back("play");
+        State = MediaMode::Playing;
+    }
+    void Stop() override {
+        if (State == MediaMode::NotReady)
+            throw MediaError(kNoDeviceOpen);
+        Commands.push_back("stop");
+        State = MediaMode::Stopped;
+        if (OnNotify)
+            OnNotify();
+    }
+    void Close() override {
+        if (State != MediaMode::NotReady)
+            Commands.push_back("close");
+        State = MediaMode::NotReady;
+    }
+    MediaMode Mode() const override { return State; }
+    // The tune reached its end.
+    void End() {
+        State = MediaMode::Stopped;
+        if (OnNotify)
+            OnNotify();
+    }
+};
+
+// A card of the given payloads, read whole unless told otherwise.
+inline CardRead Card(uint32_t pictureSize, uint32_t musicSize, bool bmp = false) {
+    CardRead card;
+    CardTrailer trailer;
+    trailer.Sender = "Ann";
+    trailer.Recipient = "Bob";
+    trailer.Message = "Caf\xE9 & cake";
+    trailer.PictureSize = pictureSize;
+    trailer.MusicSize = musicSize;
+    trailer.PictureIsBmp = bmp ? 1 : 0;
+    trailer.BoardMode = 3;
+    trailer.BoardCols = 4;
+    trailer.BoardRows = 3;
+    trailer.BackColor = 0x102030;
+    card.trailer = trailer;
+    card.picture.bytes.assign(pictureSize, 0xAB);
+    card.tune.bytes.assign(musicSize, 0xCD);
+    return card;
+}
+
+struct FakeGame {
+    RecordingFrontEnd frontEnd;
+    MapFiles files;
+    RecordingSounds sounds;
+    SteppedClock clock;
+    RecordingMediaPlayer tune;
+    CardGame game{GameDevices{frontEnd, files, sounds, clock, &tune}};
+
+    // Creation, the first showing and, when the board is ready, the board reaching the screen.
+    bool Start(const CardRead& card) {
+        files.Card = card;
+        game.FormCreate();
+        const bool ready = game.FormShow();
+        if (ready)
+            game.BoardShown();
+        return ready;
+    }
+};
