@@ -73,8 +73,8 @@ CardOutcome refuse(std::string why) {
 
 } // namespace
 
-std::string defaultPlayerPath(bool sharedRuntime) {
-    const char* name = sharedRuntime ? "tilvaro" : "tilvaro-portable";
+std::string defaultPlayerPath(bool sharedRuntime, CardPlatform platform) {
+    const char* name = platform == CardPlatform::Windows ? "tilvaro.exe" : sharedRuntime ? "tilvaro" : "tilvaro-portable";
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
@@ -90,9 +90,9 @@ std::string defaultPlayerPath(bool sharedRuntime) {
 }
 
 CardOutcome makeCard(const CardRequest& request) {
-    const std::string& output = request.outputPath;
+    const std::string output = cardOutputPath(request.outputPath, request.platform);
     const std::string player =
-        request.playerPath.empty() ? defaultPlayerPath(request.sharedRuntime) : request.playerPath;
+        request.playerPath.empty() ? defaultPlayerPath(request.sharedRuntime, request.platform) : request.playerPath;
     for (const std::string* input : {&player, &request.picturePath, &request.tunePath}) {
         if (!input->empty() && sameFile(*input, output))
             return refuse("the output '" + output + "' is the same file as the input '" + *input + "'");
@@ -127,7 +127,7 @@ CardOutcome makeCard(const CardRequest& request) {
         std::vector<uint8_t> file;
         if (auto error = readInputFile("picture", request.picturePath, limit, file))
             return refuse(*error);
-        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows);
+        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows, request.platform);
         if (picture.refusal)
             return refuse("the picture '" + request.picturePath +
                           "' cannot go on a card: " + *picture.refusal);

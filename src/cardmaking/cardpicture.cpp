@@ -2,6 +2,7 @@
 #include "cardmaking/cardpicture.h"
 
 #include "cardmaking/areascaler.h"
+#include "cardmaking/jpegcoding.h"
 #include "cardmaking/pictureencoder.h"
 #include "cardmaking/pictureorientation.h"
 #include "platform/bmpreader.h"
@@ -73,6 +74,9 @@ PictureKind pictureKindOf(std::span<const uint8_t> bytes) {
 std::string PreparedPicture::summary() const {
     if (!rewritten)
         return "picture " + sizeText(shown) + " appended as it is";
+    if (recoded)
+        return "picture " + sizeText(shown) + " written as a JPEG of quality " + std::to_string(kCardJpegQuality) +
+               " (4:4:4), since Windows does not read its JPEG coding";
     std::string text;
     if (scaled)
         text = "scaled " + sizeText(stored) + " to " + sizeText(shown);
@@ -88,7 +92,8 @@ std::string PreparedPicture::summary() const {
     return text;
 }
 
-PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows) {
+PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
+                                   CardPlatform platform) {
     PreparedPicture p;
     const PictureKind kind = pictureKindOf(file);
     if (kind == PictureKind::Unknown)
@@ -129,7 +134,9 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.warnings.push_back("tiles of " + tiles + " pixels are smaller than " + std::to_string(kSmallTile) +
                              " pixels on a side and will be hard to tell apart");
 
-    if (p.orientation == 1 && !p.scaled) {
+    p.recoded = p.orientation == 1 && !p.scaled && !p.isBmp && platform == CardPlatform::Windows &&
+                !isPlainJpeg(file);
+    if (p.orientation == 1 && !p.scaled && !p.recoded) {
         p.bytes = std::move(file);
         return p;
     }

@@ -2,6 +2,7 @@
 // EXIF orientation, shrunk to fit a screen, and written back only when something changed.
 #pragma once
 
+#include "cardmaking/cardplatform.h"
 #include "cardmaking/screenfit.h"
 
 #include <cstdint>
@@ -32,11 +33,14 @@ struct PreparedPicture {
     int orientation = 1; // the EXIF orientation that was applied
     bool scaled = false;
     bool rewritten = false; // false: the file's own bytes, unchanged
+    bool recoded = false;   // rewritten only because the card's system could not decode the file
     std::vector<std::string> warnings;
 
     // What was done, in a line: "scaled 4000 × 3000 to 1286 × 964, turned 90°, written as ...".
     std::string summary() const;
 };
 
-// file is the picture file's bytes; cols and rows the board, for the tile checks.
-PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows);
+// file is the picture file's bytes; cols and rows the board, for the tile checks. A card for
+// Windows is shown by Windows' own decoder, so a JPEG coded in a way it lacks is written anew.
+PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
+                                   CardPlatform platform = CardPlatform::Linux);

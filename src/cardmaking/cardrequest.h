@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cardmaking/cardpicture.h"
+#include "cardmaking/cardplatform.h"
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,8 @@ struct CardRequest {
     // false: a portable card, the launcher and the player's runtime (tilvaro-portable), which opens
     // on any desktop; true: the bare player (tilvaro), for computers with its libraries installed.
     bool sharedRuntime = false;
+    // The system the card opens on; a Windows card is the Windows player, which needs no runtime.
+    CardPlatform platform = CardPlatform::Linux;
     std::string outputPath;
     int cols = kDefaultBoardCols;
     int rows = kDefaultBoardRows;

@@ -1,10 +1,12 @@
 // The real tilvaro-card program: cards it writes read back field for field, and what it refuses.
 #include "card/cardreader.h"
 #include "cardwriteroptions.h"
+#include "cardmaking/jpegcoding.h"
 #include "photomaker.h"
 #include "scratchdir.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -156,6 +158,44 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
     expected.BackColor = 0x00808080;
     EXPECT_EQ(reader.readTrailer(), expected);
     EXPECT_EQ(reader.fileSize(), player.size() + kCardTrailerSize);
+}
+
+// A Windows card is named as Windows runs programs, and its JPEG is one Windows' decoder opens;
+// the shared runtime is a Linux matter.
+TEST_F(CardWriterTest, AWindowsCardIsAnExeWithAPictureWindowsReads) {
+    const auto arithmetic = makePhoto("arithmetic", 120, 90);
+    dir.write("arithmetic.jpg", arithmetic);
+    struct Case {
+        const char* platform;
+        const char* output;
+        const char* written;
+        bool recoded;
+    };
+    const Case cases[] = {
+        {"windows", "card", "card.exe", true},
+        {"windows", "CARD.EXE", "CARD.EXE", true},
+        {"linux", "card", "card", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const WriterRun r = writer({"--for", c.platform, "--player", dir.path("player"), "--picture",
+                                    dir.path("arithmetic.jpg"), "-o", dir.path(c.output)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        CardReader reader;
+        ASSERT_TRUE(reader.open(dir.path(c.written)));
+        const auto t = reader.readTrailer();
+        ASSERT_TRUE(t);
+        const auto picture = reader.readPicture(*t).bytes;
+        EXPECT_EQ(picture != arithmetic, c.recoded);
+        EXPECT_EQ(isPlainJpeg(picture), c.recoded);
+        EXPECT_EQ(r.out.find("since Windows does not read its JPEG coding") != std::string::npos, c.recoded)
+            << r.out;
+        std::remove(dir.path(c.written).c_str());
+    }
+    const WriterRun shared = writer({"--for", "windows", "--shared-runtime", "-o", dir.path("card")});
+    EXPECT_EQ(shared.exitCode, 2);
+    EXPECT_NE(shared.err.find("--shared-runtime is for Linux cards"), std::string::npos) << shared.err;
+    EXPECT_EQ(writer({"--for", "macos", "-o", dir.path("card")}).exitCode, 2);
 }
 
 TEST_F(CardWriterTest, FindsTheExecutablePartBesideItselfOrAtItsInstalledPlace) {

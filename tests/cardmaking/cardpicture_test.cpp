@@ -2,6 +2,7 @@
 // shrunk without aliasing, and refused with a reason when the player could not show them.
 #include "cardmaking/areascaler.h"
 #include "cardmaking/cardpicture.h"
+#include "cardmaking/jpegcoding.h"
 #include "cardmaking/pictureorientation.h"
 #include "photomaker.h"
 #include "platform/bmpreader.h"
@@ -106,6 +107,35 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
         prepareCardPicture(makePhoto("rgb", 100, 80), PictureFit{true, {1000, 1000}}, 4, 4);
     EXPECT_EQ(small.shown, (PictureSize{100, 80}));
     EXPECT_FALSE(small.rewritten);
+}
+
+TEST(CardPicture, AWindowsCardGetsAJpegCodingWindowsReads) {
+    struct Case {
+        const char* kind;
+        bool plain;
+    };
+    for (const Case c : {Case{"rgb", true}, Case{"progressive", true}, Case{"grey", true},
+                         Case{"arithmetic", false}, Case{"bmp", false}}) {
+        SCOPED_TRACE(c.kind);
+        const auto file = makePhoto(c.kind, 160, 120);
+        EXPECT_EQ(isPlainJpeg(file), c.plain);
+        for (const CardPlatform platform : {CardPlatform::Linux, CardPlatform::Windows}) {
+            const PreparedPicture p = prepareCardPicture(file, PictureFit{}, 4, 4, platform);
+            ASSERT_FALSE(p.refusal) << *p.refusal;
+            const bool recode = platform == CardPlatform::Windows && !c.plain && c.kind != std::string("bmp");
+            EXPECT_EQ(p.rewritten, recode);
+            EXPECT_EQ(p.bytes == file, !recode);
+            if (recode) {
+                EXPECT_TRUE(isPlainJpeg(p.bytes));
+                EXPECT_LE(worstDifference(shownByPlayer(p), false), 10);
+            }
+        }
+    }
+    // Markers that end or lie before a frame header leave nothing to trust.
+    for (const std::vector<uint8_t>& damaged :
+         {std::vector<uint8_t>{0xFF, 0xD8}, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF},
+          std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xC0, 0x00}})
+        EXPECT_FALSE(isPlainJpeg(damaged));
 }
 
 TEST(CardPicture, PhotoBeyondThePlayersBoundGoesOnOnlyShrunk) {

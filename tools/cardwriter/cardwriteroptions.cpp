@@ -115,6 +115,16 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         {{"--picture"}, true, path(card.picturePath)},
         {{"--tune"}, true, path(card.tunePath)},
         {{"--player"}, true, path(card.playerPath)},
+        {{"--for"},
+         true,
+         [&](const std::string& v) {
+             if (v == "linux" || v == "windows") {
+                 card.platform = v == "windows" ? CardPlatform::Windows : CardPlatform::Linux;
+                 return true;
+             }
+             error = "--for '" + v + "' is neither linux nor windows";
+             return false;
+         }},
         {{"-o", "--output"}, true, path(card.outputPath)},
         {{"--show"}, true, path(o.showPath)},
         {{"--cols"}, true, [&](const std::string& v) { return number("--cols", v, 3, 20, card.cols); }},
@@ -188,6 +198,10 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         error = "no output file given (-o PATH); see --help";
         return result;
     }
+    if (card.sharedRuntime && card.platform == CardPlatform::Windows) {
+        error = "--shared-runtime is for Linux cards; a Windows card needs no runtime";
+        return result;
+    }
     auto sender = cardText("--from", from, kSenderSlot, error);
     if (!sender)
         return result;
@@ -242,8 +256,11 @@ std::string cardWriterHelp() {
            "  --no-fit            keep the picture's own size\n"
            "  --shared-runtime    make a small card for a computer that has the player's libraries\n"
            "                      installed (default: a portable card, which carries them)\n"
+           "  --for SYSTEM        linux or windows: the system the card opens on (default: linux);\n"
+           "                      a Windows card is named CARD.exe and needs nothing installed\n"
            "  --player FILE       the executable part to copy (default: the installed or built\n"
-           "                      tilvaro-portable, or tilvaro with --shared-runtime)\n"
+           "                      tilvaro-portable, tilvaro with --shared-runtime, tilvaro.exe for\n"
+           "                      Windows)\n"
            "  -o, --output CARD   the card to write\n"
            "  --show CARD         print the fields of CARD and the payload sizes found\n"
            "  -h, --help          show this help\n"
@@ -252,7 +269,8 @@ std::string cardWriterHelp() {
            "A picture is checked with the player's own decoders, turned upright by its EXIF\n"
            "orientation and shrunk to the --fit size with an area filter; a picture that needs\n"
            "neither goes on the card byte for byte, a changed one as a JPEG of quality 92 without\n"
-           "chroma subsampling (a BMP stays a 24-bit BMP).\n"
+           "chroma subsampling (a BMP stays a 24-bit BMP). A card for Windows gets the same JPEG\n"
+           "when its own uses a coding Windows does not read (arithmetic, lossless, 12-bit).\n"
            "\n"
            "Texts are stored in the Windows-1252 code page. Exit status: 0 done, 1 an input or\n"
            "output problem, 2 a usage error.\n";

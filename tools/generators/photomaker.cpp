@@ -91,7 +91,7 @@ int grain(int x, int y, int channel) {
 }
 
 Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, bool progressive,
-             int seenWidth, int seenHeight, bool grainy = false) {
+             int seenWidth, int seenHeight, bool grainy = false, bool arithmetic = false) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);
@@ -117,6 +117,7 @@ Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, 
         cinfo.write_Adobe_marker = FALSE;
     if (progressive)
         jpeg_simple_progression(&cinfo);
+    cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (orientation != 0) {
         const Bytes exif = exifOrientation(orientation, orientation >= 5);
@@ -197,7 +198,7 @@ const std::vector<std::string>& photoKinds() {
     static const std::vector<std::string> kinds = {
         "rgb",     "progressive", "grey",      "cmyk",    "cmyk-plain", "ycck",
         "orient1", "orient2",     "orient3",   "orient4", "orient5",    "orient6",
-        "orient7", "orient8",     "truncated", "bmp",     "camera"};
+        "orient7", "orient8",     "truncated", "bmp",     "camera",  "arithmetic"};
     return kinds;
 }
 
@@ -210,6 +211,8 @@ Bytes makePhoto(const std::string& kind, int width, int height) {
         return encode(width, height, 0, Layout::Rgb, false, width, height, true);
     if (kind == "progressive")
         return encode(width, height, 0, Layout::Rgb, true, width, height);
+    if (kind == "arithmetic")
+        return encode(width, height, 0, Layout::Rgb, false, width, height, false, true);
     if (kind == "grey")
         return encode(width, height, 0, Layout::Grey, false, width, height);
     if (kind == "cmyk")

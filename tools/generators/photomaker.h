@@ -19,7 +19,8 @@ PhotoColour photoColourAt(double u, double v);
 // (Adobe's inverted CMYK with its APP14 marker), cmyk-plain (no marker, plain ink values), ycck,
 // orient1 .. orient8 (stored turned, with the EXIF tag that turns it back), truncated (cut at
 // three fifths and closed with an end marker), bmp (24-bit), camera (rgb with a sensor's grain, which
-// makes the file as large as a camera's).
+// makes the file as large as a camera's), arithmetic (rgb with arithmetic coding, which libjpeg
+// reads and some systems' decoders do not).
 const std::vector<std::string>& photoKinds();
 
 // The file for a picture seen as width x height; empty for an unknown kind.
