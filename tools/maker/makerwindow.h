@@ -36,7 +36,8 @@ public:
     void choosePicture(const QString& path); // an empty path: no picture
     void chooseTune(const QString& path);    // an empty path: no tune
     void setBackColor(uint32_t value);       // in the card's layout, red in the low byte
-    void saveCardTo(const QString& path);
+    // A Windows card's name gets ".exe" when it lacks it.
+    void saveCardTo(const QString& path, CardPlatform platform = CardPlatform::Linux);
     void tryCard();
 
     uint32_t backColor() const { return cardBackColor; }
@@ -84,7 +85,7 @@ private:
     // The card.
     void browseSave();
     void browseBackColor();
-    void startCard(const std::string& outputPath, bool trial);
+    void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux);
     void cardDone();
     void setWorking(const QString& what);
     void showOutcome(const QString& text, bool problem);
@@ -138,6 +139,7 @@ private:
     // The card being written.
     QFutureWatcher<CardOutcome>* cardWatcher = nullptr;
     std::string cardPath;
+    CardPlatform lastSavedFor = CardPlatform::Linux; // the file type the save dialog offers first
     bool cardIsTrial = false;
     bool writing = false;
 };

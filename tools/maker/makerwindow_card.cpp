@@ -39,17 +39,23 @@ void MakerWindow::setBackColor(uint32_t value) {
 }
 
 void MakerWindow::browseSave() {
+    // The file type decides the system the card opens on; the one chosen last is offered first.
+    const QString forLinux = QStringLiteral("For Linux (*)");
+    const QString forWindows = QStringLiteral("For Windows (*.exe)");
+    QString chosen = lastSavedFor == CardPlatform::Windows ? forWindows : forLinux;
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Save card"),
                                      QDir(lastFolder(MakerFolder::Card)).filePath(QStringLiteral("card")),
-                                     QString(), nullptr, QFileDialog::DontUseNativeDialog);
+                                     forLinux + QStringLiteral(";;") + forWindows, &chosen,
+                                     QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
-        saveCardTo(path);
+        saveCardTo(path, chosen == forWindows ? CardPlatform::Windows : CardPlatform::Linux);
 }
 
-void MakerWindow::saveCardTo(const QString& path) {
+void MakerWindow::saveCardTo(const QString& path, CardPlatform platform) {
     rememberFolder(MakerFolder::Card, path);
-    startCard(path.toStdString(), false);
+    lastSavedFor = platform;
+    startCard(path.toStdString(), false, platform);
 }
 
 void MakerWindow::tryCard() {
@@ -64,11 +70,13 @@ void MakerWindow::tryCard() {
     startCard(path, true);
 }
 
-void MakerWindow::startCard(const std::string& outputPath, bool trial) {
+void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatform platform) {
     if (writing)
         return;
     std::string problem;
-    const std::optional<CardRequest> request = cardRequest(outputPath, problem);
+    std::optional<CardRequest> request = cardRequest(outputPath, problem);
+    if (request)
+        request->platform = platform;
     if (!request) {
         if (trial)
             trials->discard(outputPath);
@@ -77,7 +85,7 @@ void MakerWindow::startCard(const std::string& outputPath, bool trial) {
         return;
     }
     stopTune();
-    cardPath = outputPath;
+    cardPath = cardOutputPath(outputPath, platform);
     cardIsTrial = trial;
     writing = true;
     cardWatcher->setFuture(QtConcurrent::run([request = *request] { return makeCard(request); }));
