@@ -2,6 +2,7 @@
 // runtime from the card into the user's cache once (or a private temporary folder when there is no
 // cache to write), and starts the player on the card. It needs nothing but the kernel and the C
 // library, and it is linked statically so that it runs before anything is known about the computer.
+#include "displaycheck.h"
 #include "failure.h"
 #include "runtimecache.h"
 #include "runtimefooter.h"
@@ -129,6 +130,10 @@ int main(int argc, char** argv) {
         return fail("This card needs a graphical desktop, and there is no display here%s%s.",
                     getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "",
                     "");
+    if (displayAnswers(display) != 0)
+        return fail("This card needs a graphical desktop, and the display %s does not answer: the desktop "
+                    "session it belonged to may have ended%s.",
+                    display, "");
 
     // Deliberately left open across exec: the player reads the card through it.
     const int card = open("/proc/self/exe", O_RDONLY);

@@ -1,5 +1,6 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
 #include "buildsettings.h"
+#include "launcher/displaycheck.h"
 #include "main/cardcontents.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
@@ -14,15 +15,39 @@
 
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
+
+namespace {
+
+// Whether Qt will open the X display: asked for by name, or chosen for want of a Wayland session.
+bool UsesX11() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0')
+        return std::strcmp(platform, "xcb") == 0;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland == nullptr || *wayland == '\0';
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The player reads no command line but this one question, answered before any window exists.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Tilvaro Lite %s\n", TilvaroVersion);
         return 0;
+    }
+    // Qt aborts, blaming its own installation, when the X display it is pointed at is gone; that
+    // is a closed session, and says so.
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0' && UsesX11() &&
+                                                      displayAnswers(display) != 0) {
+        std::fprintf(stderr,
+                     "tilvaro: this card needs a graphical desktop, and the display %s does not answer: the "
+                     "desktop session it belonged to may have ended.\n",
+                     display);
+        return 1;
     }
     // The card is read and its picture decoded on a thread of its own while the window is built.
     // Where the card is comes first: a portable card's launcher hands it over in the environment,

@@ -3,6 +3,7 @@ file name, a flood of keys. Run through run_case.py."""
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 
@@ -70,6 +71,18 @@ def case_display_lost(d):
     text = card.stderr()
     for mark in ("ERROR: AddressSanitizer", "runtime error:"):
         check(mark not in text, f"the card reported a sanitizer error:\n{text[-4000:]}")
+
+
+def case_display_not_served(d):
+    """A display nobody serves (a session that has ended) is said plainly, with a failing exit,
+    not in the toolkit's abort; nothing is left behind."""
+    tmp = d.path("tmp")
+    os.makedirs(tmp)
+    r = subprocess.run([tune_card(d)], env=d.env(DISPLAY=":97", QT_QPA_PLATFORM="xcb", TMPDIR=tmp),
+                       capture_output=True, text=True, timeout=60)
+    check(r.returncode == 1, f"the card ended with {r.returncode}: {r.stderr[-2000:]}")
+    check("the display :97 does not answer" in r.stderr, f"the card said: {r.stderr[-2000:]}")
+    check_nothing_left(tmp, "the card without a display")
 
 
 def case_name_not_utf8(d):

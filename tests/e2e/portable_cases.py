@@ -207,6 +207,7 @@ def launcher_failure(d, card_path, expected, name, display=True, **extra):
     if card is None:
         env_nodisplay = d.env(XDG_CACHE_HOME=cache, TMPDIR=tmp)
         env_nodisplay.pop("DISPLAY", None)
+        env_nodisplay.update(extra)
         os.makedirs(tmp, exist_ok=True)
         r = subprocess.run([card_path], env=env_nodisplay, capture_output=True, text=True, timeout=60)
         rc, stderr = r.returncode, r.stderr
@@ -224,6 +225,8 @@ def case_portable_failures(d):
     card_path = portable_card(d, "card", "--cols", 3, "--rows", 3)
     at, footer = footer_of(card_path)
     launcher_failure(d, card_path, "no display", "no-display", display=False)
+    # A display nobody serves any more: said plainly, not the toolkit's abort.
+    launcher_failure(d, card_path, "the display :97 does not answer", "dead-display", display=False, DISPLAY=":97")
     middle = footer["offset"] + footer["size"] // 2
     launcher_failure(d, patched(d, card_path, "damaged", middle, bytes(64)), "damaged", "damaged")
     launcher_failure(d, patched(d, card_path, "newer-libc", at + 104, b"9.99\0"), "9.99 or newer", "newer-libc")
