@@ -2,6 +2,7 @@
 // runtime from the card into the user's cache once (or a private temporary folder when there is no
 // cache to write), and starts the player on the card. It needs nothing but the kernel and the C
 // library, and it is linked statically so that it runs before anything is known about the computer.
+#include "desktoplibraries.h"
 #include "displaycheck.h"
 #include "failure.h"
 #include "runtimecache.h"
@@ -153,6 +154,14 @@ int main(int argc, char** argv) {
     if (versionNumber(host) < versionNumber(footer.libcVersion))
         return fail("This card needs the GNU C library %s or newer; this computer has version %s.",
                     footer.libcVersion, host);
+
+    // Checked before anything is unpacked: without it the loader's complaint goes to a terminal
+    // nobody sees, and no window ever comes.
+    const struct DesktopLibrary* missing = missingDesktopLibrary();
+    if (missing)
+        return fail("This card needs the desktop library %s, which this computer does not have; it comes "
+                    "with the package %s.",
+                    missing->soname, missing->package);
 
     struct UnpackedRuntime runtime;
     enum UnpackResult unpacked = openCachedRuntime(card, &footer, &runtime);

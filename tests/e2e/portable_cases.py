@@ -246,3 +246,20 @@ def case_portable_failures(d):
     check("no room to unpack" in out, f"no room: the reason is not given: {out!r}")
     listing = [line for line in out.splitlines() if line and not line.startswith(("/nospace/", "tilvaro: "))]
     check(listing == [], f"no room: the failure left {listing}")
+
+    # A library the card expects of the desktop is missing: named in a window, before anything is unpacked.
+    harfbuzz = os.path.realpath("/usr/lib/x86_64-linux-gnu/libharfbuzz.so.0")
+    cache, tmp = d.path("cache-no-harfbuzz"), d.path("tmp-no-harfbuzz")
+    os.makedirs(cache)
+    os.makedirs(tmp)
+    run = d._spawn(["bwrap", "--die-with-parent", "--dev-bind", "/", "/", "--ro-bind", "/dev/null", harfbuzz,
+                    card_path], log="no-harfbuzz.log", env=d.env(XDG_CACHE_HOME=cache, TMPDIR=tmp))
+    d.keys(d.window("^Tilvaro$"), "Return")
+    rc = run.wait(timeout=60)
+    with open(d.path("no-harfbuzz.log")) as f:
+        out = f.read()
+    check(rc == 1, f"no harfbuzz: the launcher ended with {rc}: {out!r}")
+    check("the desktop library libharfbuzz.so.0" in out and "package libharfbuzz0b" in out,
+          f"no harfbuzz: the library is not named: {out!r}")
+    left = os.listdir(cache) + os.listdir(tmp)
+    check(left == [], f"no harfbuzz: the failure left {left}")
