@@ -4,6 +4,7 @@
 #include "buildsettings.h"
 
 #include "card/cardtrailer.h"
+#include "card/payloadlimits.h"
 #include "cardmaking/inputfile.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
@@ -155,7 +156,8 @@ CardOutcome makeCard(const CardRequest& request) {
     std::vector<uint8_t> tune;
     CardOutcome outcome;
     if (!request.tunePath.empty()) {
-        if (auto error = readInputFile("tune", request.tunePath, room, tune))
+        // The player refuses a tune beyond its bound, so the writer never makes such a card.
+        if (auto error = readInputFile("tune", request.tunePath, uint64_t{kMaxTunePayload} + 1, tune))
             return refuse(*error);
         if (tune.size() < 4 || std::memcmp(tune.data(), "MThd", 4) != 0)
             return refuse("the tune '" + request.tunePath +
@@ -173,6 +175,9 @@ CardOutcome makeCard(const CardRequest& request) {
         if (picture.refusal)
             return refuse("the picture '" + request.picturePath +
                           "' cannot go on a card: " + *picture.refusal);
+        if (picture.bytes.size() > kMaxPicturePayload)
+            return refuse("the picture '" + request.picturePath + "' is larger than a card's picture may be (" +
+                          std::to_string(kMaxPicturePayload >> 20) + " MiB)");
         outcome.done.push_back(picture.summary());
         outcome.warnings = picture.warnings;
     }

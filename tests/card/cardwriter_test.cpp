@@ -247,6 +247,7 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
     };
     makeSparse("huge.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize);
     makeSparse("large.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize - tune.size());
+    makeSparse("long.mid", "MThd", (uint64_t{64} << 20) + 1);
     dir.write("truncated.jpg", makePhoto("truncated", 200, 150));
     dir.write("fake.bmp", withHeader("BM", 600, 4));
     dir.write("speck.bmp", makePhoto("bmp", 4, 4));
@@ -294,6 +295,7 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"folder as tune", {"--tune", dir.path("folder")}, 1, "Is a directory"},
         {"missing player", {"--player", dir.path("nothing")}, 1, "No such file"},
         {"picture reaches 2 GiB", {"--picture", dir.path("huge.jpg")}, 1, "too large"},
+        {"tune beyond what the player reads", {"--tune", dir.path("long.mid")}, 1, "too large"},
         {"tune and picture reach 2 GiB",
          {"--tune", dir.path("tune.mid"), "--picture", dir.path("large.jpg")},
          1,
