@@ -7,7 +7,7 @@
 #include "cardmaking/inputfile.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
-#include "platform/bmpreader.h"
+#include "picture/bmpreader.h"
 
 #include <cerrno>
 #include <cstring>
