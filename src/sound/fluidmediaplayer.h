@@ -3,25 +3,13 @@
 
 #include "game/mediaplayer.h"
 #include "sound/soundfont.h"
+#include "sound/tunerenderer.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QObject;
-
-// A tune rendered without a sound device: interleaved stereo samples.
-struct RenderedTune {
-    std::vector<int16_t> samples;
-    int sampleRate = 0;
-    // Empty when the tune was rendered; otherwise why it was not.
-    std::string error;
-
-    double seconds() const {
-        return sampleRate > 0 ? static_cast<double>(samples.size()) / 2.0 / sampleRate : 0.0;
-    }
-};
 
 class FluidMediaPlayer : public MediaPlayer {
 public:
