@@ -9,7 +9,7 @@
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
 #include "cardmaking/zipentry.h"
-#include "platform/bmpreader.h"
+#include "picture/bmpreader.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,17 +1,17 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
 #include "buildsettings.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
+#include "desktop/terminationsignals.h"
+#include "desktop/tilvaroapplication.h"
 #include "launcher/displaycheck.h"
 #include "main/cardcontents.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
-#include "platform/canberrasounds.h"
-#include "platform/systemclock.h"
-#include "platform/dialogs.h"
-#include "platform/fluidmediaplayer.h"
-#include "platform/shell.h"
-#include "platform/terminationsignals.h"
-#include "platform/tilvaroapplication.h"
+#include "process/systemclock.h"
 #include "progress/tformprogress.h"
+#include "sound/canberrasounds.h"
+#include "sound/fluidmediaplayer.h"
 
 #include <QIcon>
 #include <cstdio>

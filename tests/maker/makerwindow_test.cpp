@@ -5,9 +5,9 @@
 #include "makersettings.h"
 #include "makerwindow.h"
 #include "photomaker.h"
-#include "platform/fluidmediaplayer.h"
 #include "progress/tformprogress.h"
 #include "scratchdir.h"
+#include "sound/fluidmediaplayer.h"
 #include "tunes.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 #include "cardwriteroptions.h"
 
 #include "cardmaking/cardtext.h"
-#include "platform/picturefault.h"
+#include "picture/picturefault.h"
 
 #include <charconv>
 #include <functional>

@@ -1,8 +1,8 @@
 // The card: the background colour, and writing it off the window's thread to try or to keep.
 #include "cardmaking/cardmaker.h"
+#include "desktop/systemcolors.h"
 #include "makersettings.h"
 #include "makerwindow.h"
-#include "platform/systemcolors.h"
 #include "trialcards.h"
 
 #include <QColorDialog>
