@@ -60,7 +60,21 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
 
     // Caught before the private folder is made, so none of these signals finds it unguarded.
+    // Ended from outside (a log-out, kill, Ctrl+C): no question, the unpacked files go as at any
+    // exit, and an open message box ends with the program. A signal may come while the window is
+    // still being built, a start-up error on the screen: that box's own loop ends, and the program
+    // ends as soon as the window exists, never waiting for a second signal.
     TerminationSignals endSignals;
+    int endedBy = 0;
+    TFormMain* game = nullptr;
+    endSignals.OnSignal = [&endedBy, &game](int signal) {
+        if (endedBy != 0)
+            return;
+        endedBy = signal;
+        if (game != nullptr)
+            game->FormClose();
+        QCoreApplication::exit(128 + signal);
+    };
 
     QtDialogs dialogs;
     CanberraSounds sounds;
@@ -80,12 +94,14 @@ int main(int argc, char** argv) {
         FormProgress->setAttribute(Qt::WA_QuitOnClose, false);
         return FormProgress.get();
     });
-    // Ended from outside (a log-out, kill, Ctrl+C): no question, the unpacked files go as at any
-    // exit, and an open message box ends with the program.
-    endSignals.OnSignal = [&FormMain](int signal) {
+    game = &FormMain;
+    if (endedBy != 0) {
         FormMain.FormClose();
-        QCoreApplication::exit(128 + signal);
-    };
+        return 128 + endedBy;
+    }
     FormMain.show();
+    // The first showing reads the card and may itself stop at a message.
+    if (endedBy != 0)
+        return 128 + endedBy;
     return QApplication::exec();
 }

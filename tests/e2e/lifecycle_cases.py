@@ -52,6 +52,25 @@ def case_ended_by_signal(d):
             raise TestFailure(f"{sig.name}: {e}\n{card.stderr()[-2000:]}")
 
 
+def case_signal_during_a_start_up_error(d):
+    """One ending signal is enough while a start-up error is on the screen, before the game has
+    begun: the temporary folder cannot be written (mounted read-only), its message shows, and
+    SIGTERM ends the card."""
+    tmp = d.path("read-only-tmp")
+    os.makedirs(tmp)
+    card_path = tune_card(d)
+    run = d._spawn(["bwrap", "--die-with-parent", "--dev-bind", "/", "/", "--ro-bind", tmp, tmp, card_path],
+                   log="read-only-tmp.log", env=d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp))
+    box = d.window("^Tilvaro$")
+    pid = int(d.x("xdotool", "getwindowpid", str(box), check_rc=True))
+    os.kill(pid, signal.SIGTERM)
+    rc = run.wait(timeout=10)
+    with open(d.path("read-only-tmp.log")) as f:
+        out = f.read()
+    check(rc == 128 + signal.SIGTERM, f"the card ended with {rc}: {out[-2000:]}")
+    check(not d.windows("^Tilvaro$"), "the message outlived the card")
+
+
 def case_display_lost(d):
     """The X server going away (a log-out) ends the card, and its unpacked files go with it."""
     tmp = d.path("tmp")
