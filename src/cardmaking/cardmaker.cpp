@@ -10,6 +10,7 @@
 #include "cardmaking/playerfile.h"
 #include "cardmaking/zipentry.h"
 #include "picture/bmpreader.h"
+#include "sound/tunecheck.h"
 
 #include <cerrno>
 #include <ctime>
@@ -159,9 +160,10 @@ CardOutcome makeCard(const CardRequest& request) {
         // The player refuses a tune beyond its bound, so the writer never makes such a card.
         if (auto error = readInputFile("tune", request.tunePath, uint64_t{kMaxTunePayload} + 1, tune))
             return refuse(*error);
-        if (tune.size() < 4 || std::memcmp(tune.data(), "MThd", 4) != 0)
-            return refuse("the tune '" + request.tunePath +
-                          "' is not a MIDI file (it does not start with MThd)");
+        // Checked as the player checks it, so no card carries a tune it would refuse.
+        const std::string fault = checkStandardMidiFile(std::vector<char>(tune.begin(), tune.end()));
+        if (!fault.empty())
+            return refuse("the tune '" + request.tunePath + "' is not a MIDI tune the player can play: " + fault);
     }
     PreparedPicture picture;
     if (!request.picturePath.empty()) {
