@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Unpacked sizes beyond this are refused by the harness, not the launcher: the launcher only checks them
-// against the free space, and a fuzzer would fill the disk.
+// Unpacked sizes beyond this are refused by the harness: the launcher accepts up to 512 MiB when the disk
+// has room, and a fuzzer would fill the disk.
 enum { UNPACK_LIMIT = 4 << 20 };
 
 static uint64_t bytesBelow(int fd) {
