@@ -237,6 +237,8 @@ static uint64_t countTree(int dirFd, int depth, uint64_t limit) {
             close(fd);
         return UINT64_MAX;
     }
+    // The copy shares its reading position with dirFd, which someone may have read before.
+    rewinddir(dir);
     uint64_t count = 0;
     struct dirent* e;
     while ((e = readdir(dir)) != NULL) {
