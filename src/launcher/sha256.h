@@ -17,5 +17,10 @@ void sha256Init(struct Sha256* sha);
 void sha256Update(struct Sha256* sha, const void* data, size_t size);
 void sha256Final(struct Sha256* sha, unsigned char digest[SHA256_DIGEST_SIZE]);
 
+// 1 when the processor's SHA extensions do the work; sha256AllowHardware = 0 makes every hash take
+// the portable path, so that both can be tested on one machine.
+int sha256HardwareAvailable(void);
+extern int sha256AllowHardware;
+
 // The digest as 64 lower-case hex digits and a terminating zero.
 void sha256Hex(const unsigned char digest[SHA256_DIGEST_SIZE], char hex[2 * SHA256_DIGEST_SIZE + 1]);

@@ -48,12 +48,18 @@ TEST(Sha256, KnownAnswers) {
         {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(sha256Of(c.message), c.digest) << c.message.size() << " bytes";
-        // The launcher hashes the runtime in the pieces it reads, which end anywhere.
-        for (size_t piece : {1, 7, 63, 64, 65, 131072})
-            EXPECT_EQ(sha256Of(c.message, piece), c.digest) << c.message.size() << " bytes in pieces of " << piece;
+    // The processor's SHA extensions where it has them, and the portable rounds everywhere.
+    for (int hardware : {0, sha256HardwareAvailable()}) {
+        sha256AllowHardware = hardware;
+        for (const auto& c : cases) {
+            EXPECT_EQ(sha256Of(c.message), c.digest) << c.message.size() << " bytes, hardware " << hardware;
+            // The launcher hashes the runtime in the pieces it reads, which end anywhere.
+            for (size_t piece : {1, 7, 63, 64, 65, 131072})
+                EXPECT_EQ(sha256Of(c.message, piece), c.digest)
+                    << c.message.size() << " bytes in pieces of " << piece << ", hardware " << hardware;
+        }
     }
+    sha256AllowHardware = 1;
 }
 
 // Launchers of other cards read the same cache, so the quick hash is XXH64 and never changes.
