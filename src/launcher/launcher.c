@@ -250,8 +250,12 @@ int main(int argc, char** argv) {
     // Runtimes a killed launcher left in the temporary folder, which no running card holds.
     pruneTemporaryFolder();
 
-    if (prepareEnvironment(card, runtime.path) != 0)
-        return fail("Cannot start the player: %s.", strerror(errno));
+    if (prepareEnvironment(card, runtime.path) != 0) {
+        const int err = errno;
+        if (runtime.temporary)
+            removeTemporaryRuntime(&runtime);
+        return fail("Cannot start the player: %s.", strerror(err));
+    }
     if (runtime.temporary)
         return runAndRemove(&runtime, argv);
     catchEndingSignals(SIG_DFL);
@@ -262,8 +266,11 @@ int main(int argc, char** argv) {
     const int err = errno;
     close(runtime.fd);
     catchEndingSignals(onEndingSignal);
-    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK && prepareEnvironment(card, runtime.path) == 0)
-        return runAndRemove(&runtime, argv);
+    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK) {
+        if (prepareEnvironment(card, runtime.path) == 0)
+            return runAndRemove(&runtime, argv);
+        removeTemporaryRuntime(&runtime);
+    }
     catchEndingSignals(SIG_DFL);
     if (ending)
         endBySignal(ending);
