@@ -376,6 +376,21 @@ def case_portable_cache_repairs_damage(d):
         check(tree_of(runtime) == whole, f"{what}: the cached runtime is not whole again")
         check(os.listdir(tilvaro) == [os.path.basename(runtime)], f"{what}: the cache holds {os.listdir(tilvaro)}")
 
+    # Damaged while a card runs from it: the next card gets a whole runtime, the running one keeps its own
+    # until it ends, and a start after that removes it.
+    running = d.run_card(card_path, d.path("tmp-running"), "running", XDG_CACHE_HOME=cache)
+    game_window_of(d, running)
+    os.remove(at("lib/libQt6Gui.so.6"))
+    start_and_end(d, card_path, tmp, "beside-a-running-card", XDG_CACHE_HOME=cache)
+    check(tree_of(runtime) == whole, "the runtime damaged under a running card is not whole again")
+    [held] = [n for n in os.listdir(tilvaro) if n != os.path.basename(runtime)]
+    check(running.alive(), "the running card ended")
+    os.kill(running.pid, signal.SIGTERM)
+    check(running.wait_exit() == 128 + signal.SIGTERM, "the running card did not end by its signal")
+    start_and_end(d, card_path, tmp, "after-the-running-card", XDG_CACHE_HOME=cache)
+    check(os.listdir(tilvaro) == [os.path.basename(runtime)],
+          f"the damaged runtime {held} is still in the cache: {os.listdir(tilvaro)}")
+
 
 def caught_unpacking(d, card, folder, prefix):
     """Stops the launcher while its unpack piece is in folder, and returns the piece's name."""
