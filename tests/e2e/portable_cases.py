@@ -441,13 +441,14 @@ def case_portable_unpack_interrupted(d):
     # the killed launchers left, and leaves the first card's runtime alone.
     running = d.run_card(card_path, tmp, "running", XDG_CACHE_HOME=no_cache)
     game_window_of(d, running)
-    [held] = [n for n in leftovers(tmp) if n.startswith("tilvaro-runtime-") and n != os.path.basename(killed["temporary folder"])]
-    start_and_end_keeping = d.run_card(card_path, tmp, "later", XDG_CACHE_HOME=cache)
-    game_window_of(d, start_and_end_keeping)
+    killed_piece = os.path.basename(killed["temporary folder"])
+    [held] = [n for n in leftovers(tmp) if n.startswith("tilvaro-runtime-") and n != killed_piece]
+    later = d.run_card(card_path, tmp, "later", XDG_CACHE_HOME=cache)
+    game_window_of(d, later)
     for place, piece in killed.items():
         check(not os.path.exists(piece), f"the later start left the killed launcher's piece in the {place}")
     check(os.path.isdir(os.path.join(tmp, held)), "the later start removed the runtime of a running card")
-    for card in (running, start_and_end_keeping):
+    for card in (running, later):
         os.kill(card.pid, signal.SIGTERM)
         rc = card.wait_exit()
         check(rc == 128 + signal.SIGTERM, f"a card ended with {rc}: {card.stderr()[-2000:]}")
