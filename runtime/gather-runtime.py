@@ -150,14 +150,16 @@ def trimmed_icu_data(library, work):
     return out
 
 
-def stage(args, listed, root):
+def stage(args, listed, root, carried):
+    """Fills root with the runtime; carried receives (path in the runtime, the file it was made from)."""
     plugins = [p.split("=", 1) for p in args.plugin]
     # Libraries the player opens by name while it runs are carried like those it is linked with.
     opened = {soname_of(path): os.path.realpath(path) for path in args.opened}
     libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed)
     libraries.update({soname: path for soname, path in opened.items() if soname not in listed})
 
-    def copy(source, relative, rpath=None, executable=False):
+    def copy(source, relative, rpath=None, executable=False, origin=None):
+        carried.append((relative, os.path.realpath(origin or source)))
         target = os.path.join(root, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
@@ -172,21 +174,23 @@ def stage(args, listed, root):
     work = tempfile.mkdtemp(prefix="tilvaro-icu-")
     try:
         for soname, path in sorted(libraries.items()):
+            origin = path
             if soname.startswith("libicudata.so."):
                 path = trimmed_icu_data(path, work) or path
-            copy(path, os.path.join("lib", soname), "$ORIGIN")
+            copy(path, os.path.join("lib", soname), "$ORIGIN", origin=origin)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for relative, path in plugins:
         depth = relative.count("/") + 1
         copy(path, os.path.join("plugins", relative), "$ORIGIN/" + "../" * depth + "lib")
-    copy(args.soundfont, "share/sounds/default.sf3")
+    copy(args.soundfont, "share/sounds/default.sf3", origin=args.soundfont_origin)
     for font in args.font:
         copy(font, os.path.join("share/fonts", os.path.basename(font)))
     with open(os.path.join(root, "share/fonts/fonts.conf"), "w") as f:
         f.write(FONTS_CONF)
     with open(os.path.join(root, "qt.conf"), "w") as f:
         f.write(QT_CONF)
+    carried += [("share/fonts/fonts.conf", ""), ("qt.conf", "")]
     return libraries
 
 
@@ -229,16 +233,23 @@ def main():
     parser.add_argument("--opened", action="append", default=[],
                         help="a library the player opens by name while it runs, with what it needs")
     parser.add_argument("--soundfont", required=True)
+    parser.add_argument("--soundfont-origin", help="the soundfont the carried one was converted from")
     parser.add_argument("--font", action="append", default=[])
     parser.add_argument("--stage", required=True, help="folder that receives the runtime as it is packed")
     parser.add_argument("--output", required=True)
+    parser.add_argument("--carried", help="file that receives each carried file and what it was made from, "
+                        "for the check of the package's copyright file")
     parser.add_argument("--level", default="19")
     args = parser.parse_args()
 
     listed = read_list(args.list)
     shutil.rmtree(args.stage, ignore_errors=True)
     os.makedirs(args.stage)
-    libraries = stage(args, listed, args.stage)
+    carried = []
+    libraries = stage(args, listed, args.stage, carried)
+    if args.carried:
+        with open(args.carried, "w") as f:
+            f.writelines(f"{relative}\t{origin}\n" for relative, origin in sorted(carried))
 
     work = tempfile.mkdtemp(prefix="tilvaro-runtime-", dir=os.path.dirname(os.path.abspath(args.output)))
     try:
