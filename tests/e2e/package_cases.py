@@ -68,12 +68,12 @@ def case_installed_package_makes_and_plays_a_card(d):
           f"libcanberra-pulse is not only recommended: Depends {depends}; Recommends {recommends}")
 
     # A copy of the kept root, where apt installs the package by its own resolution. The root holds what
-    # Depends asks for, so nothing is downloaded, and nothing the package only recommends.
+    # Depends asks for and nothing the package only recommends; it keeps no package lists, so apt can
+    # download nothing and a dependency the root lacks stops the install.
     root = d.path("root")
     run(["cp", "-a", package_root(depends), root])
     shutil.copy(deb, os.path.join(root, "tmp", "tilvaro.deb"))
-    run(["chroot", root, "apt-get", "install", "--yes", "--no-install-recommends", "--no-download",
-         "/tmp/tilvaro.deb"], env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+    run(["chroot", root, "apt-get", "install", "--yes", "--no-install-recommends", "/tmp/tilvaro.deb"], env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
     check(installed(root, "tilvaro"), "apt did not install the package")
     for package in ("libcanberra-pulse", "pulseaudio"):
         check(not installed(root, package), f"the root has {package}, which the package only recommends")
