@@ -3,7 +3,8 @@
 it out for the package when it holds.
 
 Every file the runtime carries must be covered by a paragraph: a file taken from a Debian package by
-the paragraph that names that package's source ("Debian's source package NAME"), a file of our own by
+the paragraph that names that package's source ("Debian's source package NAME", or "Debian's source
+packages NAME or NAME" where the build machine may have either), a file of our own by
 our licence. Every paragraph about the runtime must name a file it still carries, every licence a
 paragraph names must have its own licence paragraph, and every licence paragraph must be used. A
 library that joins the runtime, leaves it or comes from another package then stops the build until
@@ -17,7 +18,8 @@ import subprocess
 import sys
 
 OUR_LICENCE = "LicenseRef-proprietary"
-SOURCE_PACKAGE = re.compile(r"Debian's\s+source\s+package\s+([a-z0-9][a-z0-9.+-]*[a-z0-9])")
+# "Debian's source package NAME", or "... packages NAME or NAME" where either may have built the file.
+SOURCE_PACKAGE = re.compile(r"Debian's\s+source\s+packages?\s+([a-z0-9][a-z0-9.+-]*[a-z0-9](?:\s+or\s+[a-z0-9][a-z0-9.+-]*[a-z0-9])*)")
 
 
 def paragraphs(text):
@@ -108,7 +110,8 @@ def runtime_problems(parsed, carried, prefix):
             continue
         paragraph = covering[-1]
         source = origins.get(origin)
-        named = SOURCE_PACKAGE.findall(paragraph.get("Comment", ""))
+        named = [name for names in SOURCE_PACKAGE.findall(paragraph.get("Comment", "")) for name in names.split()
+                 if name != "or"]
         if source is None:
             if OUR_LICENCE not in licence_terms(paragraph["License"]):
                 problems.append(f"{path}, made by this build from {origin or 'nothing'}, is covered by the paragraph "
