@@ -108,7 +108,7 @@ TEST_F(CardWriterTest, CardReadsBackFieldForField) {
         longRecipient += "\u00E9";
     longRecipient += "Ann \u20AC";
     const WriterRun r = writer({"--player",     dir.path("player"),
-                                "--from",       "Zo\u00EB",
+                                "--from",       "Zo\u00EB & Max",
                                 "--to",         longRecipient,
                                 "--message",    "Dear Ann,\\nhappy days\nbye \\\\n",
                                 "--picture",    dir.path("bitmap.jpg"),
@@ -132,7 +132,7 @@ TEST_F(CardWriterTest, CardReadsBackFieldForField) {
     ASSERT_TRUE(reader.open(dir.path("card")));
     const auto t = reader.readTrailer();
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Sender, "Zo\xEB");
+    EXPECT_EQ(t->Sender, "Zo\xEB && Max") << "an & is stored doubled, so the card shows it as typed";
     EXPECT_EQ(t->Recipient, std::string(122, '\xE9') + "Ann \x80");
     EXPECT_EQ(t->Message, "Dear Ann,\nhappy days\nbye \\n");
     EXPECT_EQ(t->PictureSize, bmp.size());
@@ -267,6 +267,7 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"sender too long", {"--from", std::string(128, 'a')}, 2, "--from"},
         {"sender too long in Windows-1252", {"--from", std::string(127, 'a') + "\u00E9"}, 2, "at most 127"},
         {"message too long", {"--message", std::string(256, 'm')}, 2, "at most 255"},
+        {"message too long by its &", {"--message", std::string(254, 'm') + "&"}, 2, "each & counted twice"},
         {"character the code page lacks", {"--to", "Dear \u03A9mega"}, 2, "'\u03A9' (U+03A9) at character 6"},
         {"invalid UTF-8", {"--message", "ab\xC3"}, 2, "not valid UTF-8 at character 3"},
         {"columns below 3", {"--cols", "2"}, 2, "--cols"},

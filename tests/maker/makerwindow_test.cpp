@@ -20,6 +20,8 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -100,7 +102,7 @@ protected:
 };
 
 TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
-    const std::string picture = writePicture(dir, "holiday.bmp", 300, 200);
+    const std::string picture = writePicture(dir, "holiday.bmp", 600, 400);
     const std::string tune = dir.path("song.mid");
     const std::vector<char> tuneBytes = tunes::makeTune(8);
     dir.write("song.mid", std::vector<uint8_t>(tuneBytes.begin(), tuneBytes.end()));
@@ -138,7 +140,7 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     const std::optional<CardTrailer> trailer = reader.readTrailer();
     ASSERT_TRUE(trailer);
     EXPECT_EQ(trailer->Sender, "Zo\xEB");
-    EXPECT_EQ(trailer->Recipient, "Ben & Co");
+    EXPECT_EQ(trailer->Recipient, "Ben && Co") << "stored so that the card shows the & as typed";
     EXPECT_EQ(trailer->Message, "Happy birthday!\nSee you on Sunday \x96 \x80"
                                 "5 says so.");
     EXPECT_EQ(trailer->BoardCols, 5);
@@ -147,7 +149,7 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     EXPECT_EQ(trailer->BackColor, 0x00403020u);
     EXPECT_EQ(trailer->PictureIsBmp, 1);
     EXPECT_EQ(reader.readPicture(*trailer).bytes, readBytes(picture))
-        << "a small upright picture goes on as it is";
+        << "an upright picture that fits goes on as it is";
     EXPECT_EQ(reader.readTune(*trailer).bytes, readBytes(tune));
 
     EXPECT_EQ(lastFolder(MakerFolder::Picture).toStdString(), dir.root.string());
@@ -288,6 +290,33 @@ TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
     message->setPlainText(QStringLiteral("Hi there"));
     EXPECT_TRUE(message->extraSelections().isEmpty());
     EXPECT_EQ(greeting->LabelMessage->text(), QStringLiteral("Hi there"));
+}
+
+// The greeting label's text as a person sees it, and the characters drawn underlined.
+std::pair<QString, QString> shownText(const QLabel* label) {
+    if (label->textFormat() == Qt::PlainText)
+        return {label->text(), {}};
+    QTextDocument document;
+    document.setHtml(label->text());
+    QString underlined;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontUnderline())
+                underlined += it.fragment().text();
+    return {document.toPlainText(), underlined};
+}
+
+TEST_F(MakerWindowTest, AnAmpersandShowsAsTypedAndTakesTwoBytes) {
+    const TFormProgress* greeting = window.findChild<GreetingPreview*>()->greeting();
+    find<QLineEdit>("sender")->setText(QStringLiteral("Tom & Jerry"));
+    find<QPlainTextEdit>("message")->setPlainText(QStringLiteral("dash & quotes && more"));
+    EXPECT_EQ(shownText(greeting->LabelSender), std::pair(QStringLiteral("Tom & Jerry"), QString()));
+    EXPECT_EQ(shownText(greeting->LabelMessage), std::pair(QStringLiteral("dash & quotes && more"), QString()));
+    EXPECT_EQ(text("senderLeft"), QStringLiteral("115 left"));
+    EXPECT_EQ(text("messageLeft"), QStringLiteral("231 left"));
+    // While a text cannot go on the card, the preview still shows it as typed.
+    find<QLineEdit>("recipient")->setText(QStringLiteral("\u03A9 & Co"));
+    EXPECT_EQ(shownText(greeting->LabelRecipient).first, QStringLiteral("\u03A9 & Co"));
 }
 
 TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
