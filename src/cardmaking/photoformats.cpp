@@ -168,6 +168,10 @@ PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint
     if (kind == PictureKind::Png)
         if (auto why = pngClaimBeyondItsBytes(file))
             return refused(*why);
+    // Qt gives a GIF's first frame its whole screen, and the size it reports is the frame's.
+    if (kind == PictureKind::Gif && file.size() >= 10)
+        if (auto why = beyondBounds(name, file[6] | file[7] << 8, file[8] | file[9] << 8))
+            return refused(*why);
 
     PhotoDecoding d;
     if (reader.supportsOption(QImageIOHandler::ImageTransformation))
@@ -176,11 +180,12 @@ PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint
         d.orientation = pngExifOrientation(file);
     else if (kind == PictureKind::WebP)
         d.orientation = webpExifOrientation(file);
-    d.frames = std::max(1, reader.imageCount());
+    // Only animations are counted: Qt's TIFF reader counts its pages from where the header left off.
+    if (kind == PictureKind::Gif || kind == PictureKind::WebP)
+        d.frames = std::max(1, reader.imageCount());
     QImage image;
     if (!reader.read(&image))
         return refused(std::string("damaged ") + name + ": " + reader.errorString().toStdString());
-    // A GIF's first frame comes laid on its whole screen, which the size above already was.
     if (auto why = beyondBounds(name, image.width(), image.height()))
         return refused(*why);
 
@@ -286,7 +291,7 @@ int pngExifOrientation(std::span<const uint8_t> png) {
 int webpExifOrientation(std::span<const uint8_t> webp) {
     std::size_t at = 12;
     while (at + 8 <= webp.size()) {
-        const std::size_t length = littleEndian32(webp, at);
+        const std::size_t length = littleEndian32(webp, at + 4);
         if (length > webp.size() - at - 8)
             break;
         if (std::memcmp(webp.data() + at, "EXIF", 4) == 0) {
