@@ -19,7 +19,7 @@ PhotoColour photoColourAt(double u, double v);
 // colour, as a GIF's palette holds it, with the kind's transparency.
 PhotoColour photoSeenAt(const std::string& kind, double u, double v, PhotoColour background);
 // The alpha of an -alpha kind at u from the left: clear in the first quarter, half in the second
-// (clear too for a GIF, which has nothing in between), opaque beyond; opaque for other kinds.
+// (opaque for a GIF, which has nothing in between), opaque beyond; opaque for other kinds.
 int photoAlphaAt(const std::string& kind, double u);
 
 // The kinds makePhoto knows: rgb (4:2:0 baseline, as cameras write), progressive, grey, cmyk
