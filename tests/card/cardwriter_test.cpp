@@ -490,7 +490,8 @@ TEST_F(CardWriterTest, SpecialFilesAreNeitherReadNorReplaced) {
 TEST_F(CardWriterTest, HelpShowsTheDefaults) {
     const WriterRun r = writer({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"--cols N", "(default: 4)", "(default: 1)", "#808080", "--show CARD"})
+    for (const char* text : {"--cols N", "(default: 4)", "(default: 1)", "#808080", "--show CARD",
+                             "a JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP picture"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

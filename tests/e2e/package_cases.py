@@ -21,7 +21,8 @@ def case_installed_package_makes_and_plays_a_card(d):
     run(["cpack", "-G", "DEB", "-B", out], cwd=build)
     [deb] = glob.glob(os.path.join(out, "*.deb"))
     depends = run(["dpkg-deb", "-f", deb, "Depends"])
-    for library in ("libqt6widgets6", "libfluidsynth3", "libjpeg62-turbo", "libcanberra0"):
+    for library in ("libqt6widgets6", "libfluidsynth3", "libjpeg62-turbo", "libcanberra0", "libheif1",
+                    "qt6-image-formats-plugins"):
         check(library in depends, f"the package does not depend on {library}: {depends}")
 
     # A root with nothing but an empty package database; the libraries the package depends on are
@@ -38,7 +39,8 @@ def case_installed_package_makes_and_plays_a_card(d):
         check(path in listed, f"the package does not install {path}")
 
     cols, rows, back = 3, 3, "#204060"
-    picture, pixels = marked_picture(d, 240, 180, cols, rows)
+    # As wide as the game window needs and within the laptop's screen, so it goes on as it is.
+    picture, pixels = marked_picture(d, 540, 360, cols, rows)
     card = d.path("installed-card")
     run([os.path.join(root, "usr/bin/tilvaro-card"), "--shared-runtime", "--picture", picture, "--cols", str(cols),
          "--rows", str(rows), "--mode", "1", "--back-color", back, "-o", card])
