@@ -1,5 +1,5 @@
 // Start-up cost of the tune player: synthesizer, soundfont and sound device, and the memory they add.
-#include "platform/fluidmediaplayer.h"
+#include "sound/fluidmediaplayer.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

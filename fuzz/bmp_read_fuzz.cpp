@@ -1,5 +1,5 @@
 // Feeds any bytes to the BMP reader as a picture file; a picture that comes out must be whole.
-#include "platform/bmpreader.h"
+#include "picture/bmpreader.h"
 
 #include <QCoreApplication>
 #include <cstddef>

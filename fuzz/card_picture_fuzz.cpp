@@ -1,8 +1,8 @@
 // Feeds any bytes to the writer's picture preparation; a picture it accepts must be one the player
 // decodes at the size it reports.
 #include "cardmaking/cardpicture.h"
-#include "platform/bmpreader.h"
-#include "platform/picturedecoder.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

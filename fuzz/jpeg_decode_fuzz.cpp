@@ -1,5 +1,5 @@
 // Feeds any bytes to the JPEG decoder; a picture that comes out must be exactly as large as it says.
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <cstddef>
 #include <cstdint>

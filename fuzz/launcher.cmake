@@ -6,6 +6,7 @@ if(TARGET tilvaro-launcher)
       ${PROJECT_SOURCE_DIR}/src/launcher/runtimefooter.c
       ${PROJECT_SOURCE_DIR}/src/launcher/runtimeunpack.c
       ${PROJECT_SOURCE_DIR}/src/launcher/runtimecache.c
+      ${TILVARO_LAUNCHER_PARTS}
     LIBS ${TILVARO_ZSTD_STATIC}
     CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/runtime)
   target_compile_definitions(runtime_unpack_fuzz PRIVATE _GNU_SOURCE)

@@ -11,5 +11,5 @@ set_target_properties(jpeg_decode_fuzz bmp_read_fuzz PROPERTIES AUTOMOC OFF AUTO
 # The readers' own checks live in the library; give libFuzzer their coverage too. The sanitizer
 # runtime supplies the coverage hooks to every other program that links the library.
 if(TILVARO_SANITIZE)
-  set_property(TARGET tilvaro_platform tilvaro_picture APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
+  set_property(TARGET tilvaro_picture tilvaro_sound APPEND PROPERTY COMPILE_OPTIONS -fsanitize=fuzzer-no-link)
 endif()

@@ -1,8 +1,9 @@
 // Feeds any bytes to the portable card's launcher as a card: the footer search, then the unpacking
-// into a fresh folder. Nothing may be written outside that folder, and no file may hold more than
-// the footer promised.
+// into a fresh folder. Nothing may be written outside that folder, no file may hold more than the
+// footer promised, and a runtime that unpacks whole passes the check of its own manifest.
 #include "launcher/runtimecache.h"
 #include "launcher/runtimefooter.h"
+#include "launcher/runtimemanifest.h"
 #include "launcher/runtimeunpack.h"
 
 #include <dirent.h>
@@ -14,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Unpacked sizes beyond this are refused by the harness, not the launcher: the launcher only checks them
-// against the free space, and a fuzzer would fill the disk.
+// Unpacked sizes beyond this are refused by the harness: the launcher accepts up to 512 MiB when the disk
+// has room, and a fuzzer would fill the disk.
 enum { UNPACK_LIMIT = 4 << 20 };
 
 static uint64_t bytesBelow(int fd) {
@@ -76,8 +77,11 @@ int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dir < 0)
         __builtin_trap();
     const enum UnpackResult result = unpackRuntime(card, &footer, dir);
-    const uint64_t written = bytesBelow(dir);
-    if (written > footer.unpackedSize || (result == UNPACK_OK && written != footer.unpackedSize))
+    struct stat manifest;
+    const uint64_t written =
+        bytesBelow(dir) - (fstatat(dir, MANIFEST_NAME, &manifest, AT_SYMLINK_NOFOLLOW) == 0 ? manifest.st_size : 0);
+    if (written > footer.unpackedSize ||
+        (result == UNPACK_OK && (written != footer.unpackedSize || checkManifest(dir, &footer) != 0)))
         __builtin_trap();
     close(dir);
     return 0;

@@ -1,10 +1,10 @@
 // Feeds any bytes to the whole road of a card without a window: the trailer, both payloads, the
 // picture decoded by its kind and laid out on the card's board, and the tune checked.
 #include "card/cardreader.h"
-#include "platform/bmpreader.h"
-#include "platform/fluidmediaplayer.h"
-#include "platform/picturedecoder.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 #include "puzzle/tpuzzle.h"
+#include "sound/fluidmediaplayer.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -13,7 +13,7 @@ packages=(
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick
-  pulseaudio pulseaudio-utils python3
+  pulseaudio pulseaudio-utils python3 unzip libarchive-tools zlib1g-dev
   dpkg-dev librsvg2-bin appstream desktop-file-utils groff-base gzip
   libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap
 )

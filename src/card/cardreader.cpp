@@ -1,6 +1,8 @@
 // Reads the trailer and the two payloads by counting back from the end of a card file.
 #include "cardreader.h"
 
+#include "payloadlimits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -42,10 +44,14 @@ std::optional<CardTrailer> CardReader::readTrailer() {
 }
 
 PayloadRead CardReader::readPicture(const CardTrailer& trailer) {
+    if (trailer.PictureSize > kMaxPicturePayload)
+        return PayloadRead{false, true, {}};
     return readEndingAt(kCardTrailerSize, trailer.PictureSize);
 }
 
 PayloadRead CardReader::readTune(const CardTrailer& trailer) {
+    if (trailer.MusicSize > kMaxTunePayload)
+        return PayloadRead{false, true, {}};
     return readEndingAt(uint64_t{kCardTrailerSize} + trailer.PictureSize, trailer.MusicSize);
 }
 

@@ -13,7 +13,12 @@
 // the file is not, and yields just the bytes that exist (possibly none).
 struct PayloadRead {
     bool ioError = false;
+    // The trailer declares more than a payload of its kind may hold (card/payloadlimits.h); nothing
+    // was read.
+    bool beyondBound = false;
     std::vector<uint8_t> bytes;
+
+    bool failed() const { return ioError || beyondBound; }
 };
 
 class CardReader {

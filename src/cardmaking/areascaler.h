@@ -2,7 +2,7 @@
 // the source area it covers, and enlarging smoothly.
 #pragma once
 
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 // width and height no larger than the source's; a box filter with fractional edges, so no
 // source pixel is dropped and fine patterns blur instead of aliasing.

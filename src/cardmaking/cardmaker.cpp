@@ -4,12 +4,17 @@
 #include "buildsettings.h"
 
 #include "card/cardtrailer.h"
+#include "card/payloadlimits.h"
 #include "cardmaking/inputfile.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
-#include "platform/bmpreader.h"
+#include "cardmaking/zipentry.h"
+#include "picture/bmpreader.h"
+#include "sound/tunecheck.h"
 
 #include <cerrno>
+#include <ctime>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -49,8 +54,32 @@ bool sameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-// Copies the open player into out; a reason on failure.
-std::optional<std::string> copyPlayer(int in, const std::string& path, int out, const std::string& outPath) {
+// Where the card's bytes go: the card file itself, or its one entry in a zip archive.
+class CardSink {
+public:
+    CardSink(int fd, std::string path) : fd(fd), path(std::move(path)) {}
+
+    std::optional<std::string> zipAs(const std::string& name) {
+        zip = std::make_unique<ZipEntryWriter>();
+        return zip->begin(fd, name, 0755, std::time(nullptr));
+    }
+    std::optional<std::string> write(const uint8_t* data, std::size_t size) {
+        if (zip)
+            return zip->write(data, size);
+        if (!writeAll(fd, data, size))
+            return "cannot write '" + path + "': " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::optional<std::string> finish() { return zip ? zip->finish() : std::nullopt; }
+
+private:
+    int fd;
+    std::string path;
+    std::unique_ptr<ZipEntryWriter> zip;
+};
+
+// Copies the open player into the card; a reason on failure.
+std::optional<std::string> copyPlayer(int in, const std::string& path, CardSink& out) {
     uint8_t buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -60,9 +89,24 @@ std::optional<std::string> copyPlayer(int in, const std::string& path, int out, 
             return "cannot read the player '" + path + "': " + std::strerror(errno);
         if (n == 0)
             return std::nullopt;
-        if (!writeAll(out, buffer, static_cast<std::size_t>(n)))
-            return "cannot write '" + outPath + "': " + std::strerror(errno);
+        if (auto error = out.write(buffer, static_cast<std::size_t>(n)))
+            return error;
     }
+}
+
+// What the recipient has to do, which depends on how the card travels and where it opens.
+std::string recipientAdvice(const CardRequest& request) {
+    if (request.platform == CardPlatform::Windows)
+        return std::string("For the recipient: ") +
+               (request.zipped ? "they take the card out of the .zip archive and double-click it. " : "they double-click the card. ") +
+               "Windows warns about a program from the internet it does not know (\"Windows protected your PC\"): "
+               "they choose \"More info\", then \"Run anyway\".";
+    if (request.zipped)
+        return "For the recipient: they open the .zip archive and double-click the card in it; the archive keeps "
+               "its permission to run.";
+    return "For the recipient: a card sent by e-mail or chat arrives without its permission to run. They allow it "
+           "in the file's Properties (Permissions: \"Allow executing file as program\") or with chmod +x, then "
+           "double-click it. A card sent in a .zip archive keeps that permission.";
 }
 
 CardOutcome refuse(std::string why) {
@@ -90,7 +134,7 @@ std::string defaultPlayerPath(bool sharedRuntime, CardPlatform platform) {
 }
 
 CardOutcome makeCard(const CardRequest& request) {
-    const std::string output = cardOutputPath(request.outputPath, request.platform);
+    const std::string output = cardOutputPath(request.outputPath, request.platform, request.zipped);
     const std::string player =
         request.playerPath.empty() ? defaultPlayerPath(request.sharedRuntime, request.platform) : request.playerPath;
     for (const std::string* input : {&player, &request.picturePath, &request.tunePath}) {
@@ -113,11 +157,13 @@ CardOutcome makeCard(const CardRequest& request) {
     std::vector<uint8_t> tune;
     CardOutcome outcome;
     if (!request.tunePath.empty()) {
-        if (auto error = readInputFile("tune", request.tunePath, room, tune))
+        // The player refuses a tune beyond its bound, so the writer never makes such a card.
+        if (auto error = readInputFile("tune", request.tunePath, uint64_t{kMaxTunePayload} + 1, tune))
             return refuse(*error);
-        if (tune.size() < 4 || std::memcmp(tune.data(), "MThd", 4) != 0)
-            return refuse("the tune '" + request.tunePath +
-                          "' is not a MIDI file (it does not start with MThd)");
+        // Checked as the player checks it, so no card carries a tune it would refuse.
+        const std::string fault = checkStandardMidiFile(std::vector<char>(tune.begin(), tune.end()));
+        if (!fault.empty())
+            return refuse("the tune '" + request.tunePath + "' is not a MIDI tune the player can play: " + fault);
     }
     PreparedPicture picture;
     if (!request.picturePath.empty()) {
@@ -132,6 +178,9 @@ CardOutcome makeCard(const CardRequest& request) {
         if (picture.refusal)
             return refuse("the picture '" + request.picturePath +
                           "' cannot go on a card: " + *picture.refusal);
+        if (picture.bytes.size() > kMaxPicturePayload)
+            return refuse("the picture '" + request.picturePath + "' is larger than a card's picture may be (" +
+                          std::to_string(kMaxPicturePayload >> 20) + " MiB)");
         outcome.done.push_back(picture.summary());
         outcome.warnings = picture.warnings;
     }
@@ -157,14 +206,28 @@ CardOutcome makeCard(const CardRequest& request) {
     if (auto error = pending.create(output))
         return refuse(*error);
     const int out = pending.fd();
-    if (auto error = copyPlayer(playerFile.fd, player, out, pending.path()))
+    CardSink sink(out, pending.path());
+    if (request.zipped) {
+        if (auto error = sink.zipAs(zippedCardName(output, request.platform)))
+            return refuse(*error);
+    }
+    if (auto error = copyPlayer(playerFile.fd, player, sink))
         return refuse(*error);
-    if (!writeAll(out, tune.data(), tune.size()) ||
-        !writeAll(out, picture.bytes.data(), picture.bytes.size()) ||
-        !writeAll(out, trailer->data(), trailer->size()) || fchmod(out, 0755) != 0 || fsync(out) != 0)
+    for (const std::vector<uint8_t>* part : {&tune, &picture.bytes})
+        if (auto error = sink.write(part->data(), part->size()))
+            return refuse(*error);
+    if (auto error = sink.write(trailer->data(), trailer->size()))
+        return refuse(*error);
+    if (auto error = sink.finish())
+        return refuse(*error);
+    // An archive needs no permission to run of its own; the card inside carries it.
+    if (fchmod(out, request.zipped ? 0644 : 0755) != 0 || fsync(out) != 0)
         return refuse("cannot write '" + pending.path() + "': " + std::strerror(errno));
     if (auto error = pending.commit())
         return refuse(*error);
-    outcome.done.push_back("wrote '" + output + "'");
+    outcome.done.push_back(request.zipped ? "wrote '" + output + "', the card '" +
+                                                zippedCardName(output, request.platform) + "' in a zip archive"
+                                          : "wrote '" + output + "'");
+    outcome.forTheRecipient = recipientAdvice(request);
     return outcome;
 }

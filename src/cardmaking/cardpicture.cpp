@@ -6,8 +6,8 @@
 #include "cardmaking/photoformats.h"
 #include "cardmaking/pictureencoder.h"
 #include "cardmaking/pictureorientation.h"
-#include "platform/bmpreader.h"
-#include "platform/picturedecoder.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 
 #include <QByteArray>
 #include <QImage>

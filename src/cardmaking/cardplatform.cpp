@@ -1,14 +1,36 @@
-// The card file's name for its system.
+// The card file's name for its system and its way of travelling.
 #include "cardmaking/cardplatform.h"
 
 #include <algorithm>
 #include <cctype>
 
-std::string cardOutputPath(const std::string& requested, CardPlatform platform) {
-    if (platform != CardPlatform::Windows)
-        return requested;
-    std::string ending = requested.size() >= 4 ? requested.substr(requested.size() - 4) : std::string();
-    std::transform(ending.begin(), ending.end(), ending.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ending == ".exe" ? requested : requested + ".exe";
+namespace {
+
+bool endsWith(const std::string& text, const char* ending) {
+    const std::string tail(ending);
+    if (text.size() < tail.size())
+        return false;
+    return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+std::string withEnding(const std::string& name, const char* ending) {
+    return endsWith(name, ending) ? name : name + ending;
+}
+
+} // namespace
+
+std::string cardOutputPath(const std::string& requested, CardPlatform platform, bool zipped) {
+    if (zipped)
+        return withEnding(requested, ".zip");
+    return platform == CardPlatform::Windows ? withEnding(requested, ".exe") : requested;
+}
+
+std::string zippedCardName(const std::string& archivePath, CardPlatform platform) {
+    std::string name = archivePath.substr(archivePath.find_last_of('/') + 1);
+    if (endsWith(name, ".zip"))
+        name.resize(name.size() - 4);
+    if (name.empty())
+        name = "card";
+    return platform == CardPlatform::Windows ? withEnding(name, ".exe") : name;
 }

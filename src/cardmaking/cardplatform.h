@@ -5,5 +5,10 @@
 
 enum class CardPlatform { Linux, Windows };
 
-// A Windows card is a program only with its ".exe"; the name asked for gets it when it lacks it.
-std::string cardOutputPath(const std::string& requested, CardPlatform platform);
+// The file the writer writes: a Windows card is a program only with its ".exe", and a card sent in a
+// zip archive is the archive, "NAME.zip"; the name asked for gets the ending it lacks.
+std::string cardOutputPath(const std::string& requested, CardPlatform platform, bool zipped = false);
+
+// The card's own name inside its archive: the archive's file name without ".zip" (and with ".exe"
+// for Windows).
+std::string zippedCardName(const std::string& archivePath, CardPlatform platform);

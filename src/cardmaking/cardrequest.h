@@ -30,6 +30,8 @@ struct CardRequest {
     bool sharedRuntime = false;
     // The system the card opens on; a Windows card is the Windows player, which needs no runtime.
     CardPlatform platform = CardPlatform::Linux;
+    // true: the card goes inside a zip archive, which keeps its permission to run on the way.
+    bool zipped = false;
     std::string outputPath;
     int cols = kDefaultBoardCols;
     int rows = kDefaultBoardRows;
@@ -42,4 +44,5 @@ struct CardOutcome {
     std::optional<std::string> refusal; // set: no card was written, and why
     std::vector<std::string> done;      // what was done, a line each
     std::vector<std::string> warnings;  // the card was written, but look at these
+    std::string forTheRecipient;        // how the recipient opens it, in plain words
 };

@@ -5,7 +5,7 @@
 
 #include "cardmaking/picturekind.h"
 #include "cardmaking/screenfit.h"
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <cstdint>
 #include <optional>

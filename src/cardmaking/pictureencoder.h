@@ -1,7 +1,7 @@
 // Writing a prepared picture back to a file the player reads.
 #pragma once
 
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <cstdint>
 #include <vector>

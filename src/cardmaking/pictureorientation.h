@@ -1,7 +1,7 @@
 // The EXIF orientation of a camera JPEG, and turning a picture the way it asks.
 #pragma once
 
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <cstdint>
 #include <span>

@@ -75,7 +75,7 @@ bool CardGame::FormShow() {
         if (trailer->PictureSize == 0) {
             PictureFile = "Numeric";
         } else {
-            if (card.picture.ioError) {
+            if (card.picture.failed()) {
                 EndWithoutBoard("Cannot read the image because the exe file could be corrupted.", "Zentrafo");
                 return false;
             }
@@ -86,7 +86,7 @@ bool CardGame::FormShow() {
         if (trailer->MusicSize == 0) {
             frontEnd.SetMenuEnabled(MenuItem::MusicOn, false);
         } else {
-            if (card.tune.ioError) {
+            if (card.tune.failed()) {
                 EndWithoutBoard("Cannot read the image because the midi file could be corrupted.", "Zentrafo");
                 return false;
             }

@@ -2,10 +2,13 @@
 // a card is started with a double click, and nobody reads its standard error then.
 #include "failure.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,10 +35,14 @@ static int findProgram(const char* name, char* found, size_t size) {
 }
 
 static int runDialog(char* const argv[]) {
+    const pid_t launcher = getpid();
     const pid_t child = fork();
     if (child < 0)
         return -1;
     if (child == 0) {
+        // The window goes when the launcher goes, however it ends: nobody is left to read its answer.
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != launcher)
+            _exit(127);
         const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         if (null >= 0) {
             dup2(null, STDIN_FILENO);
@@ -47,7 +54,8 @@ static int runDialog(char* const argv[]) {
     }
     int status = 0;
     while (waitpid(child, &status, 0) < 0)
-        ;
+        if (errno != EINTR)
+            return -1;
     // A tool that could not reach the display ends at once with an error; the next one may do better.
     return WIFEXITED(status) && WEXITSTATUS(status) < 2 ? 0 : -1;
 }
@@ -58,7 +66,7 @@ void explainFailure(const char* message) {
     if (!display || !*display)
         return;
     char program[4096];
-    char text[2048];
+    char text[10240];
     snprintf(text, sizeof text, "%s", message);
     if (findProgram("zenity", program, sizeof program) == 0) {
         char* argv[] = {program, "--error", "--title", (char*)kTitle, "--no-markup", "--text", text, NULL};

@@ -2,6 +2,8 @@
 // runtime from the card into the user's cache once (or a private temporary folder when there is no
 // cache to write), and starts the player on the card. It needs nothing but the kernel and the C
 // library, and it is linked statically so that it runs before anything is known about the computer.
+#include "desktoplibraries.h"
+#include "displaycheck.h"
 #include "failure.h"
 #include "runtimecache.h"
 #include "runtimefooter.h"
@@ -10,6 +12,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,9 +65,12 @@ static int hostLibcVersion(char* version, size_t size) {
     return result;
 }
 
-static int fail(const char* format, const char* a, const char* b) {
-    char message[1024];
-    snprintf(message, sizeof message, format, a, b);
+__attribute__((format(printf, 1, 2))) static int fail(const char* format, ...) {
+    char message[10240];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
     explainFailure(message);
     return 1;
 }
@@ -90,56 +96,120 @@ static int prepareEnvironment(int cardFd, const char* runtime) {
 }
 
 static pid_t player = -1;
+static volatile sig_atomic_t ending = 0;
 
-static void forward(int signal) {
+// While the runtime is unpacked an ending signal stops the unpack, so that its pieces are removed
+// before the launcher ends; once the player runs from a temporary runtime it is handed on to it.
+static void onEndingSignal(int signal) {
+    ending = signal;
+    stopUnpacking = 1;
     if (player > 0)
         kill(player, signal);
+}
+
+static const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+static void catchEndingSignals(void (*handler)(int)) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    for (size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+        sigaction(kEndingSignals[i], &action, NULL);
+}
+
+// Ends the launcher by the signal it was sent, as it would have ended without catching it.
+static void endBySignal(int signal) {
+    catchEndingSignals(SIG_DFL);
+    raise(signal);
+    _exit(128 + signal);
 }
 
 // Runs the player from a temporary runtime and removes the runtime when the player ends.
 static int runAndRemove(struct UnpackedRuntime* runtime, char** argv) {
     player = fork();
     if (player == 0) {
+        // The player shares the runtime's lock, so no other start removes the runtime while it runs,
+        // even when this launcher is killed.
+        fcntl(runtime->fd, F_SETFD, 0);
         execveat(runtime->fd, "tilvaro", argv, environ, 0);
         fprintf(stderr, "tilvaro: cannot start the player: %s\n", strerror(errno));
         _exit(127);
     }
     int status = 1;
     if (player > 0) {
-        struct sigaction action;
-        memset(&action, 0, sizeof action);
-        action.sa_handler = forward;
-        sigaction(SIGTERM, &action, NULL);
-        sigaction(SIGINT, &action, NULL);
-        sigaction(SIGHUP, &action, NULL);
+        // A signal that came before the player's id was known is handed on now.
+        if (ending)
+            kill(player, ending);
         while (waitpid(player, &status, 0) < 0 && errno == EINTR)
             ;
     }
-    close(runtime->fd);
-    removeTree(runtime->parentFd, runtime->name);
+    removeTemporaryRuntime(runtime);
     if (player < 0)
-        return fail("cannot start the player: %s%s", strerror(errno), "");
+        return fail("cannot start the player: %s", strerror(errno));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Explains why no runtime could be made ready; cachePath names the cache folder that does not let
+// programs run, when it is that.
+static int explainUnpackFailure(enum UnpackResult unpacked, enum UnpackResult cached, const char* cachePath,
+                                const struct RuntimeFooter* footer, const struct UnpackedRuntime* runtime) {
+    switch (unpacked) {
+    case UNPACK_OK:
+    case UNPACK_INTERRUPTED:
+        break;
+    case UNPACK_DAMAGED:
+        return fail("This card is damaged: the player it carries does not unpack whole.");
+    case UNPACK_NO_ROOM:
+        return fail("There is no room to unpack this card's player: it needs %llu MB in the cache folder "
+                    "or the temporary folder.",
+                    (unsigned long long)(footer->unpackedSize >> 20) + 1);
+    case UNPACK_READ_ERROR:
+        return fail("Cannot read this card: %s.", strerror(errno));
+    case UNPACK_NOT_OURS:
+        return fail("Cannot unpack this card's player: the folder %s belongs to another user, perhaps from a "
+                    "start with sudo. Remove that folder (with sudo if need be) and start the card again.",
+                    runtime->path);
+    case UNPACK_NO_EXEC:
+        if (cached == UNPACK_NO_EXEC)
+            return fail("Cannot start this card's player: the cache folder %s and the temporary folder %s are "
+                        "on file systems that do not let programs run (mounted noexec).",
+                        cachePath, runtime->path);
+        return fail("Cannot start this card's player: the cache folder cannot be written, and the temporary "
+                    "folder %s is on a file system that does not let programs run (mounted noexec).",
+                    runtime->path);
+    case UNPACK_WRITE_ERROR:
+        if (cached == UNPACK_NO_EXEC)
+            return fail("Cannot start this card's player: the cache folder %s is on a file system that does "
+                        "not let programs run (mounted noexec), and the temporary folder cannot be written.",
+                        cachePath);
+        return fail("Cannot unpack this card's player: neither the cache folder nor the temporary folder "
+                    "can be written.");
+    }
+    return 1;
 }
 
 int main(int argc, char** argv) {
     (void)argc;
     const char* display = getenv("DISPLAY");
     if (!display || !*display)
-        return fail("This card needs a graphical desktop, and there is no display here%s%s.",
-                    getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "",
-                    "");
+        return fail("This card needs a graphical desktop, and there is no display here%s.",
+                    getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "");
+    if (displayAnswers(display) != 0)
+        return fail("This card needs a graphical desktop, and the display %s does not answer: the desktop "
+                    "session it belonged to may have ended.",
+                    display);
 
     // Deliberately left open across exec: the player reads the card through it.
     const int card = open("/proc/self/exe", O_RDONLY);
     if (card < 0)
-        return fail("Cannot read this card: %s%s.", strerror(errno), "");
+        return fail("Cannot read this card: %s.", strerror(errno));
     struct RuntimeFooter footer;
     const enum RuntimeLookup lookup = findRuntime(card, &footer);
     if (lookup == RUNTIME_READ_ERROR)
-        return fail("Cannot read this card: %s%s.", strerror(errno), "");
+        return fail("Cannot read this card: %s.", strerror(errno));
     if (lookup == RUNTIME_MISSING)
-        return fail("This card is damaged: the player it carries cannot be found in it.%s%s", "", "");
+        return fail("This card is damaged: the player it carries cannot be found in it.");
 
     char host[32];
     if (hostLibcVersion(host, sizeof host) != 0)
@@ -149,42 +219,60 @@ int main(int argc, char** argv) {
         return fail("This card needs the GNU C library %s or newer; this computer has version %s.",
                     footer.libcVersion, host);
 
+    // Checked before anything is unpacked: without it the loader's complaint goes to a terminal
+    // nobody sees, and no window ever comes.
+    const struct DesktopLibrary* missing = missingDesktopLibrary();
+    if (missing)
+        return fail("This card needs the desktop library %s, which this computer does not have; it comes "
+                    "with the package %s.",
+                    missing->soname, missing->package);
+
+    catchEndingSignals(onEndingSignal);
     struct UnpackedRuntime runtime;
+    char cachePath[sizeof runtime.path] = "";
     enum UnpackResult unpacked = openCachedRuntime(card, &footer, &runtime);
-    if (unpacked == UNPACK_WRITE_ERROR || unpacked == UNPACK_NO_ROOM) {
-        const enum UnpackResult cached = unpacked;
+    const enum UnpackResult cached = unpacked;
+    if (unpacked == UNPACK_WRITE_ERROR || unpacked == UNPACK_NO_ROOM || unpacked == UNPACK_NO_EXEC) {
+        snprintf(cachePath, sizeof cachePath, "%s", runtime.path);
         unpacked = openTemporaryRuntime(card, &footer, &runtime);
         if (unpacked == UNPACK_WRITE_ERROR && cached == UNPACK_NO_ROOM)
             unpacked = UNPACK_NO_ROOM;
     }
-    char needed[32];
-    snprintf(needed, sizeof needed, "%llu", (unsigned long long)(footer.unpackedSize >> 20) + 1);
-    switch (unpacked) {
-    case UNPACK_OK:
-        break;
-    case UNPACK_DAMAGED:
-        return fail("This card is damaged: the player it carries does not unpack whole.%s%s", "", "");
-    case UNPACK_NO_ROOM:
-        return fail("There is no room to unpack this card's player: it needs %s MB in the cache folder "
-                    "or the temporary folder%s.",
-                    needed, "");
-    case UNPACK_READ_ERROR:
-        return fail("Cannot read this card: %s%s.", strerror(errno), "");
-    case UNPACK_WRITE_ERROR:
-        return fail("Cannot unpack this card's player: neither the cache folder nor the temporary folder "
-                    "can be written%s%s.",
-                    "", "");
+    if (unpacked != UNPACK_OK || ending) {
+        catchEndingSignals(SIG_DFL);
+        if (ending) {
+            if (unpacked == UNPACK_OK && runtime.temporary)
+                removeTemporaryRuntime(&runtime);
+            endBySignal(ending);
+        }
+        return explainUnpackFailure(unpacked, cached, cachePath, &footer, &runtime);
     }
+    // Runtimes a killed launcher left in the temporary folder, which no running card holds.
+    pruneTemporaryFolder();
 
-    if (prepareEnvironment(card, runtime.path) != 0)
-        return fail("Cannot start the player: %s%s.", strerror(errno), "");
+    if (prepareEnvironment(card, runtime.path) != 0) {
+        const int err = errno;
+        if (runtime.temporary)
+            removeTemporaryRuntime(&runtime);
+        return fail("Cannot start the player: %s.", strerror(err));
+    }
     if (runtime.temporary)
         return runAndRemove(&runtime, argv);
+    catchEndingSignals(SIG_DFL);
+    if (ending)
+        endBySignal(ending);
     execveat(runtime.fd, "tilvaro", argv, environ, 0);
-    // A cache on a file system mounted without execution: the temporary folder may still serve.
+    // A cache the launcher could not tell was mounted without execution: the temporary folder may still serve.
     const int err = errno;
     close(runtime.fd);
-    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK && prepareEnvironment(card, runtime.path) == 0)
-        return runAndRemove(&runtime, argv);
-    return fail("Cannot start the player: %s%s.", strerror(err), "");
+    catchEndingSignals(onEndingSignal);
+    if (openTemporaryRuntime(card, &footer, &runtime) == UNPACK_OK) {
+        if (prepareEnvironment(card, runtime.path) == 0)
+            return runAndRemove(&runtime, argv);
+        removeTemporaryRuntime(&runtime);
+    }
+    catchEndingSignals(SIG_DFL);
+    if (ending)
+        endBySignal(ending);
+    return fail("Cannot start the player: %s.", strerror(err));
 }

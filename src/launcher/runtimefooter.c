@@ -72,6 +72,8 @@ static enum RuntimeLookup footerEndingAt(int fd, uint64_t end, struct RuntimeFoo
         return RUNTIME_MISSING;
     if (!isHexHash(footer->hash) || !isVersion(footer->libcVersion))
         return RUNTIME_MISSING;
+    if (footer->unpackedSize > RUNTIME_MAX_UNPACKED || footer->entries > RUNTIME_MAX_ENTRIES)
+        return RUNTIME_MISSING;
     return RUNTIME_FOUND;
 }
 

@@ -18,6 +18,10 @@
 //   120 number of entries in the runtime (4), then 4 reserved bytes
 #define RUNTIME_FOOTER_SIZE 128
 #define RUNTIME_HASH_LENGTH 64
+// A real runtime unpacks to under 50 MB in a few hundred entries; a footer promising far more is damaged,
+// and believing it would fill a disk before anything noticed.
+#define RUNTIME_MAX_UNPACKED (512ull << 20)
+#define RUNTIME_MAX_ENTRIES 100000u
 
 struct RuntimeFooter {
     uint64_t offset;

@@ -1,6 +1,10 @@
 // Unpacks the runtime: zstd decompression feeding the entry list, every file made relative to the
-// folder's descriptor with O_NOFOLLOW | O_EXCL so nothing outside it is reached.
+// folder's descriptor with O_NOFOLLOW | O_EXCL so nothing outside it is reached. The compressed bytes
+// are hashed as they are read, and only a runtime whose SHA-256 is the footer's is whole.
 #include "runtimeunpack.h"
+
+#include "runtimemanifest.h"
+#include "sha256.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,8 +16,10 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
-enum { CHUNK = 1 << 17, MAX_NAME = 1024, MAX_DEPTH = 16 };
+enum { CHUNK = 1 << 17 };
 enum { KIND_FILE = 0, KIND_EXECUTABLE = 1, KIND_FOLDER = 2 };
+
+volatile sig_atomic_t stopUnpacking = 0;
 
 struct Stream {
     int fd;
@@ -24,11 +30,14 @@ struct Stream {
     size_t taken;     // bytes of out already handed on
     size_t lastCode;  // ZSTD_decompressStream's last answer: 0 once the frame ended and was checked
     enum UnpackResult failure;
+    struct Sha256 sha;  // of the compressed bytes read so far
     unsigned char inBuffer[CHUNK];
     unsigned char outBuffer[CHUNK];
 };
 
 static int fill(struct Stream* s) {
+    if (stopUnpacking)
+        return s->failure = UNPACK_INTERRUPTED, -1;
     if (s->in.pos < s->in.size || s->next == s->end)
         return 0;
     const size_t want = s->end - s->next < CHUNK ? (size_t)(s->end - s->next) : CHUNK;
@@ -40,6 +49,7 @@ static int fill(struct Stream* s) {
         s->failure = n < 0 ? UNPACK_READ_ERROR : UNPACK_DAMAGED;
         return -1;
     }
+    sha256Update(&s->sha, s->inBuffer, (size_t)n);
     s->next += (uint64_t)n;
     s->in.size = (size_t)n;
     s->in.pos = 0;
@@ -108,33 +118,6 @@ static uint64_t le(const unsigned char* p, int bytes) {
     return v;
 }
 
-// Opens the folder holding `name`'s last component and points *leaf at that component. Components
-// are checked: no empty one, no "." or "..", so the walk stays inside dirFd.
-static int openParent(int dirFd, char* name, char** leaf) {
-    int fd = dup(dirFd);
-    char* part = name;
-    for (int depth = 0;; ++depth) {
-        char* slash = strchr(part, '/');
-        const size_t length = slash ? (size_t)(slash - part) : strlen(part);
-        if (fd < 0 || length == 0 || depth > MAX_DEPTH || (length == 1 && part[0] == '.') ||
-            (length == 2 && part[0] == '.' && part[1] == '.')) {
-            if (fd >= 0)
-                close(fd);
-            return -1;
-        }
-        if (!slash) {
-            *leaf = part;
-            return fd;
-        }
-        *slash = '\0';
-        const int child = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        *slash = '/';
-        close(fd);
-        fd = child;
-        part = slash + 1;
-    }
-}
-
 static enum UnpackResult writeFailure(void) {
     return errno == ENOSPC || errno == EDQUOT ? UNPACK_NO_ROOM : UNPACK_WRITE_ERROR;
 }
@@ -162,7 +145,20 @@ static enum UnpackResult copyContent(struct Stream* s, int out, uint64_t size) {
     return UNPACK_OK;
 }
 
-static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFooter* footer, int dirFd) {
+// Whole when the list ended where the footer said, the frame's checksum held and the compressed bytes
+// are those the footer's SHA-256 names.
+static int isWhole(struct Stream* s, const struct RuntimeFooter* footer, uint32_t entries, uint64_t written) {
+    if (entries != footer->entries || written != footer->unpackedSize || finish(s) != 0)
+        return 0;
+    unsigned char digest[SHA256_DIGEST_SIZE];
+    char hex[2 * SHA256_DIGEST_SIZE + 1];
+    sha256Final(&s->sha, digest);
+    sha256Hex(digest, hex);
+    return memcmp(hex, footer->hash, RUNTIME_HASH_LENGTH) == 0;
+}
+
+static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFooter* footer, int dirFd,
+                                       struct ManifestWriter* manifest) {
     char magic[8];
     if (take(s, magic, sizeof magic) != 0)
         return s->failure;
@@ -174,22 +170,29 @@ static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFoo
         if (take(s, head, sizeof head) != 0)
             return s->failure;
         const uint64_t nameLength = le(head, 4), kind = le(head + 4, 4), size = le(head + 8, 8);
-        if (nameLength == 0)
-            return entries == footer->entries && written == footer->unpackedSize && finish(s) == 0 ? UNPACK_OK
-                                                                                                 : UNPACK_DAMAGED;
+        if (nameLength == 0) {
+            if (!isWhole(s, footer, entries, written))
+                return s->failure == UNPACK_INTERRUPTED ? UNPACK_INTERRUPTED : UNPACK_DAMAGED;
+            if (manifestSave(manifest, dirFd) != 0)
+                return errno == EEXIST ? UNPACK_DAMAGED : writeFailure();
+            return UNPACK_OK;
+        }
         // The footer promised how much the files take; more than that is damage, not a reason to fill the disk.
-        if (nameLength > MAX_NAME || kind > KIND_FOLDER || entries >= footer->entries ||
+        if (nameLength > RUNTIME_NAME_MAX || kind > KIND_FOLDER || entries >= footer->entries ||
             size > footer->unpackedSize - written || (kind == KIND_FOLDER && size != 0))
             return UNPACK_DAMAGED;
         written += size;
-        char name[MAX_NAME + 1];
-        if (take(s, name, nameLength) != 0)
+        struct ManifestEntry entry = {.kind = kind == KIND_FOLDER       ? MANIFEST_FOLDER
+                                              : kind == KIND_EXECUTABLE ? MANIFEST_EXECUTABLE
+                                                                        : MANIFEST_FILE,
+                                      .size = size};
+        if (take(s, entry.name, nameLength) != 0)
             return s->failure;
-        name[nameLength] = '\0';
-        if (strlen(name) != nameLength)
+        entry.name[nameLength] = '\0';
+        if (strlen(entry.name) != nameLength || !isPlainRuntimeName(entry.name, nameLength))
             return UNPACK_DAMAGED;
         char* leaf = NULL;
-        const int parent = openParent(dirFd, name, &leaf);
+        const int parent = openRuntimeParent(dirFd, entry.name, &leaf);
         if (parent < 0)
             return UNPACK_DAMAGED;
         enum UnpackResult result = UNPACK_OK;
@@ -197,12 +200,15 @@ static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFoo
             if (mkdirat(parent, leaf, 0755) != 0)
                 result = errno == EEXIST ? UNPACK_DAMAGED : writeFailure();
         } else {
-            const int out = openat(parent, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+            // Read and write: the manifest's quick hash is taken from what was written.
+            const int out = openat(parent, leaf, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                    kind == KIND_EXECUTABLE ? 0755 : 0644);
             if (out < 0)
                 result = errno == EEXIST ? UNPACK_DAMAGED : writeFailure();
             else {
                 result = copyContent(s, out, size);
+                if (result == UNPACK_OK && quickFileHash(out, size, &entry.hash) != 0)
+                    result = UNPACK_WRITE_ERROR;
                 if (close(out) != 0 && result == UNPACK_OK)
                     result = writeFailure();
             }
@@ -210,6 +216,7 @@ static enum UnpackResult unpackEntries(struct Stream* s, const struct RuntimeFoo
         close(parent);
         if (result != UNPACK_OK)
             return result;
+        manifestAdd(manifest, &entry);
     }
 }
 
@@ -225,16 +232,20 @@ enum UnpackResult unpackRuntime(int cardFd, const struct RuntimeFooter* footer, 
     s->out.size = CHUNK;
     s->lastCode = 1;
     s->failure = UNPACK_DAMAGED;
+    sha256Init(&s->sha);
     enum UnpackResult result = UNPACK_DAMAGED;
     s->z = ZSTD_createDStream();
     // Only a frame that carries a checksum of its content is accepted: it is what proves the unpacked
     // files are the ones the card was made with.
     ZSTD_frameHeader header;
     if (s->z && fill(s) == 0 && ZSTD_getFrameHeader(&header, s->inBuffer, s->in.size) == 0 &&
-        header.frameType == ZSTD_frame && header.checksumFlag)
-        result = unpackEntries(s, footer, dirFd);
-    else if (s->failure == UNPACK_READ_ERROR)
-        result = UNPACK_READ_ERROR;
+        header.frameType == ZSTD_frame && header.checksumFlag) {
+        struct ManifestWriter manifest;
+        manifestStart(&manifest, footer->hash);
+        result = unpackEntries(s, footer, dirFd, &manifest);
+        manifestDiscard(&manifest);
+    } else if (s->failure == UNPACK_READ_ERROR || s->failure == UNPACK_INTERRUPTED)
+        result = s->failure;
     ZSTD_freeDStream(s->z);
     free(s);
     return result;

@@ -12,7 +12,7 @@ CardContents ReadCardContents(const std::string& path) {
     const CardTrailer& trailer = *contents.trailer;
     if (trailer.PictureSize != 0) {
         contents.picture = reader.readPicture(trailer);
-        if (contents.picture.ioError)
+        if (contents.picture.failed())
             return contents;
         if (trailer.PictureIsBmp == 0)
             contents.decodedPicture =

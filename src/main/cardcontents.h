@@ -5,7 +5,7 @@
 
 #include "card/cardreader.h"
 #include "card/cardtrailer.h"
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <optional>
 #include <string>

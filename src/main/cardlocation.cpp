@@ -1,7 +1,7 @@
 // Which file holds this run's card.
 #include "main/cardlocation.h"
 
-#include "platform/launchedcard.h"
+#include "process/launchedcard.h"
 
 std::string CardFilePath() {
     // Started by a portable card's launcher, the player runs from the unpacked runtime and is

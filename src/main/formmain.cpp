@@ -2,13 +2,13 @@
 // and the window's events handed to the game.
 #include "main/formmain.h"
 
+#include "desktop/dialogs.h"
 #include "game/clock.h"
 #include "game/mediaplayer.h"
 #include "game/placement.h"
 #include "game/wavesounds.h"
 #include "main/boardview.h"
 #include "orgwnd/torgwindow.h"
-#include "platform/dialogs.h"
 #include "progress/tformprogress.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 // Painting the board the game lays out, straight from its bevelled picture, and fitting the window.
+#include "desktop/systemcolors.h"
 #include "main/boardcanvas.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
 #include "main/gameimages.h"
-#include "platform/systemcolors.h"
 
 #include <QMenuBar>
 #include <QPainter>

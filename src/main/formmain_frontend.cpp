@@ -1,11 +1,11 @@
 // What the game asks of the Qt window: menus, status panels, message boxes, the companion windows.
 #include "about/tformabout.h"
+#include "desktop/dialogs.h"
+#include "desktop/tilvaroapplication.h"
 #include "main/boardview.h"
-#include "main/gameimages.h"
 #include "main/formmain.h"
+#include "main/gameimages.h"
 #include "orgwnd/torgwindow.h"
-#include "platform/dialogs.h"
-#include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
 // Reading the card's picture for the game: the JPEG decoded with the card or by libjpeg, a BMP by
 // Qt's reader, the numbered squares drawn with Qt's fonts, and the click from the resources.
+#include "desktop/systemcolors.h"
 #include "main/formmain.h"
 #include "main/gameimages.h"
-#include "platform/bmpreader.h"
-#include "platform/picturedecoder.h"
-#include "platform/systemcolors.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 
 #include <QFile>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/gamepicture.h"
-#include "platform/picturedecoder.h"
+#include "picture/picturedecoder.h"
 
 #include <QImage>
 #include <optional>

@@ -1,28 +1,53 @@
 // The program: a game window for the card at the end of this very file, and its greeting.
 #include "buildsettings.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
+#include "desktop/terminationsignals.h"
+#include "desktop/tilvaroapplication.h"
+#include "launcher/displaycheck.h"
 #include "main/cardcontents.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
-#include "platform/canberrasounds.h"
-#include "platform/systemclock.h"
-#include "platform/dialogs.h"
-#include "platform/fluidmediaplayer.h"
-#include "platform/shell.h"
-#include "platform/terminationsignals.h"
-#include "platform/tilvaroapplication.h"
+#include "process/systemclock.h"
 #include "progress/tformprogress.h"
+#include "sound/canberrasounds.h"
+#include "sound/fluidmediaplayer.h"
 
 #include <QIcon>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <string>
+
+namespace {
+
+// Whether Qt will open the X display: asked for by name, or chosen for want of a Wayland session.
+bool UsesX11() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && *platform != '\0')
+        return std::strcmp(platform, "xcb") == 0;
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return wayland == nullptr || *wayland == '\0';
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // The player reads no command line but this one question, answered before any window exists.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Tilvaro Lite %s\n", TilvaroVersion);
         return 0;
+    }
+    // Qt aborts, blaming its own installation, when the X display it is pointed at is gone; that
+    // is a closed session, and says so.
+    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0' && UsesX11() &&
+                                                      displayAnswers(display) != 0) {
+        std::fprintf(stderr,
+                     "tilvaro: this card needs a graphical desktop, and the display %s does not answer: the "
+                     "desktop session it belonged to may have ended.\n",
+                     display);
+        return 1;
     }
     // The card is read and its picture decoded on a thread of its own while the window is built.
     // Where the card is comes first: a portable card's launcher hands it over in the environment,
@@ -35,7 +60,21 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
 
     // Caught before the private folder is made, so none of these signals finds it unguarded.
+    // Ended from outside (a log-out, kill, Ctrl+C): no question, the unpacked files go as at any
+    // exit, and an open message box ends with the program. A signal may come while the window is
+    // still being built, a start-up error on the screen: that box's own loop ends, and the program
+    // ends as soon as the window exists, never waiting for a second signal.
     TerminationSignals endSignals;
+    int endedBy = 0;
+    TFormMain* game = nullptr;
+    endSignals.OnSignal = [&endedBy, &game](int signal) {
+        if (endedBy != 0)
+            return;
+        endedBy = signal;
+        if (game != nullptr)
+            game->FormClose();
+        QCoreApplication::exit(128 + signal);
+    };
 
     QtDialogs dialogs;
     CanberraSounds sounds;
@@ -55,12 +94,14 @@ int main(int argc, char** argv) {
         FormProgress->setAttribute(Qt::WA_QuitOnClose, false);
         return FormProgress.get();
     });
-    // Ended from outside (a log-out, kill, Ctrl+C): no question, the unpacked files go as at any
-    // exit, and an open message box ends with the program.
-    endSignals.OnSignal = [&FormMain](int signal) {
+    game = &FormMain;
+    if (endedBy != 0) {
         FormMain.FormClose();
-        QCoreApplication::exit(128 + signal);
-    };
+        return 128 + endedBy;
+    }
     FormMain.show();
+    // The first showing reads the card and may itself stop at a message.
+    if (endedBy != 0)
+        return 128 + endedBy;
     return QApplication::exec();
 }

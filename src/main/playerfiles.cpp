@@ -1,7 +1,7 @@
 // The game's files on Linux.
 #include "main/playerfiles.h"
 
-#include "platform/tempfolder.h"
+#include "process/tempfolder.h"
 
 #include <cstdio>
 #include <utility>

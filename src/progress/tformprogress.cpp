@@ -2,8 +2,8 @@
 #include "progress/tformprogress.h"
 
 #include "buildsettings.h"
-#include "platform/dialoglayout.h"
-#include "platform/shell.h"
+#include "desktop/dialoglayout.h"
+#include "desktop/shell.h"
 
 #include <QFrame>
 #include <QIcon>

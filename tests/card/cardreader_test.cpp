@@ -1,7 +1,9 @@
 // Reading a card back from the end of a real file: the trailer, the picture and the tune.
 #include "card/cardreader.h"
+#include "card/payloadlimits.h"
 #include "scratchdir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -78,9 +80,6 @@ TEST_F(CardReaderTest, PayloadsAreClippedToTheBytesTheFileHolds) {
         {"tune up to the first byte", 100, 900, {900, 100}, {0, 900}},
         {"tune reaches past the start", 100, 901, {900, 100}, {0, 900}},
         {"picture reaches past the start", 1001, 10, {0, 1000}, {0, 0}},
-        {"picture claims 4 GiB", 0xFFFFFFFF, 0, {0, 1000}, {0, 0}},
-        {"tune claims 4 GiB", 10, 0xFFFFFFFF, {990, 10}, {0, 990}},
-        {"both claim 4 GiB", 0xFFFFFFFF, 0xFFFFFFFF, {0, 1000}, {0, 0}},
     };
     const auto body = patternBytes(1000, 5);
     for (const auto& c : cases) {
@@ -118,6 +117,37 @@ TEST_F(CardReaderTest, FileShorterThanATrailerReadsAsZeroBeforeItsStart) {
 
     ASSERT_TRUE(reader.open(dir.write("empty", {})));
     EXPECT_EQ(reader.readTrailer(), CardTrailer{});
+}
+
+// A trailer may claim gigabytes that a sparse file holds for nothing; such a payload is refused
+// before anything is read, whatever the file really holds. Up to the bound it is read as ever.
+TEST_F(CardReaderTest, PayloadsDeclaredBeyondTheirBoundAreRefusedUnread) {
+    const std::vector<uint8_t> payload(4096, 0x5A);
+    struct Case {
+        uint32_t pictureSize;
+        uint32_t musicSize;
+        bool pictureRefused;
+        bool tuneRefused;
+    };
+    for (const Case c : {Case{kMaxPicturePayload, kMaxTunePayload, false, false},
+                         Case{kMaxPicturePayload + 1, 16, true, false}, Case{16, kMaxTunePayload + 1, false, true},
+                         Case{0xFFFFFFFFu, 0xFFFFFFFFu, true, true}}) {
+        CardTrailer t;
+        t.PictureSize = c.pictureSize;
+        t.MusicSize = c.musicSize;
+        std::vector<uint8_t> card = payload;
+        const auto trailer = trailerBytes(t);
+        card.insert(card.end(), trailer.begin(), trailer.end());
+        ASSERT_TRUE(reader.open(dir.write("claims", card)));
+        const auto read = reader.readTrailer();
+        ASSERT_TRUE(read);
+        const PayloadRead picture = reader.readPicture(*read);
+        const PayloadRead tune = reader.readTune(*read);
+        EXPECT_EQ(picture.beyondBound, c.pictureRefused) << c.pictureSize;
+        EXPECT_EQ(tune.beyondBound, c.tuneRefused) << c.musicSize;
+        EXPECT_EQ(picture.bytes.size(), c.pictureRefused ? 0u : std::min<std::size_t>(c.pictureSize, payload.size()));
+        EXPECT_FALSE(picture.ioError || tune.ioError);
+    }
 }
 
 TEST_F(CardReaderTest, ReadFailureIsAnErrorNotAShortRead) {

@@ -79,12 +79,29 @@ std::vector<uint8_t> withHeader(std::string header, std::size_t size, uint8_t se
     return bytes;
 }
 
+// A Standard MIDI File of one track and a few notes, as small as the player takes.
+std::vector<uint8_t> smallTune() {
+    std::vector<uint8_t> track;
+    for (uint8_t note = 60; note < 72; ++note) {
+        const uint8_t on[] = {0x00, 0x90, note, 0x60, 0x83, 0x60, 0x80, note, 0x00};
+        track.insert(track.end(), std::begin(on), std::end(on));
+    }
+    const uint8_t end[] = {0x00, 0xFF, 0x2F, 0x00};
+    track.insert(track.end(), std::begin(end), std::end(end));
+    std::vector<uint8_t> file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k'};
+    const auto size = static_cast<uint32_t>(track.size());
+    for (const int shift : {24, 16, 8, 0})
+        file.push_back(static_cast<uint8_t>(size >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    return file;
+}
+
 class CardWriterTest : public testing::Test {
 protected:
     void SetUp() override {
         player = readBytes(binaryPath("tilvaro-test-player", TILVARO_TEST_PLAYER));
         ASSERT_FALSE(player.empty());
-        tune = withHeader("MThd", 300, 2);
+        tune = smallTune();
         // Small enough for the screen and wide enough for the game window, so they go on as they are.
         jpeg = makePhoto("rgb", 560, 420);
         bmp = makePhoto("bmp", 600, 450);
@@ -247,6 +264,8 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
     };
     makeSparse("huge.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize);
     makeSparse("large.jpg", "\xFF\xD8\xFF", (uint64_t{1} << 31) - kCardTrailerSize - tune.size());
+    makeSparse("long.mid", "MThd", (uint64_t{64} << 20) + 1);
+    dir.write("cut.mid", std::vector<uint8_t>(tune.begin(), tune.begin() + 40));
     dir.write("truncated.jpg", makePhoto("truncated", 200, 150));
     dir.write("fake.bmp", withHeader("BM", 600, 4));
     dir.write("speck.bmp", makePhoto("bmp", 4, 4));
@@ -293,11 +312,13 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"player that is another program", {"--player", writerPath()}, 1, "not a Tilvaro player"},
         {"fit without a height", {"--fit", "800"}, 2, "--fit"},
         {"no-fit with a value", {"--no-fit=1"}, 2, "takes no value"},
-        {"tune without MThd", {"--tune", dir.path("picture.jpg")}, 1, "MThd"},
+        {"tune that is no MIDI file", {"--tune", dir.path("picture.jpg")}, 1, "not a MIDI tune the player can play"},
+        {"MIDI tune cut short", {"--tune", dir.path("cut.mid")}, 1, "cut short"},
         {"missing picture", {"--picture", dir.path("nothing.jpg")}, 1, "No such file"},
         {"folder as tune", {"--tune", dir.path("folder")}, 1, "Is a directory"},
         {"missing player", {"--player", dir.path("nothing")}, 1, "No such file"},
         {"picture reaches 2 GiB", {"--picture", dir.path("huge.jpg")}, 1, "too large"},
+        {"tune beyond what the player reads", {"--tune", dir.path("long.mid")}, 1, "too large"},
         {"tune and picture reach 2 GiB",
          {"--tune", dir.path("tune.mid"), "--picture", dir.path("large.jpg")},
          1,
@@ -354,7 +375,9 @@ TEST_F(CardWriterTest, ShowPrintsTheFieldsAndThePayloadsFound) {
                      "PictureSize: " +
                          std::to_string(jpeg.size()) +
                          "\n"
-                         "MusicSize: 300\n"
+                         "MusicSize: " +
+                         std::to_string(tune.size()) +
+                         "\n"
                          "PictureIsBmp: 0\n"
                          "BoardMode: 1\n"
                          "BoardCols: 5\n"
@@ -364,7 +387,8 @@ TEST_F(CardWriterTest, ShowPrintsTheFieldsAndThePayloadsFound) {
                          "PictureBytes: " +
                          std::to_string(jpeg.size()) +
                          "\n"
-                         "TuneBytes: 300\n");
+                         "TuneBytes: " +
+                         std::to_string(tune.size()) + "\n");
 
     EXPECT_EQ(writer({"--show", dir.path("nothing")}).exitCode, 1);
 }

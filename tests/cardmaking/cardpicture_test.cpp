@@ -5,8 +5,8 @@
 #include "cardmaking/jpegcoding.h"
 #include "cardmaking/pictureorientation.h"
 #include "photomaker.h"
-#include "platform/bmpreader.h"
-#include "platform/picturedecoder.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -1,7 +1,7 @@
 // A shell that records the addresses it was asked to open instead of starting a browser.
 #pragma once
 
-#include "platform/shell.h"
+#include "desktop/shell.h"
 
 #include <QStringList>
 

@@ -3,6 +3,7 @@ file name, a flood of keys. Run through run_case.py."""
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import time
 
@@ -51,6 +52,25 @@ def case_ended_by_signal(d):
             raise TestFailure(f"{sig.name}: {e}\n{card.stderr()[-2000:]}")
 
 
+def case_signal_during_a_start_up_error(d):
+    """One ending signal is enough while a start-up error is on the screen, before the game has
+    begun: the temporary folder cannot be written (mounted read-only), its message shows, and
+    SIGTERM ends the card."""
+    tmp = d.path("read-only-tmp")
+    os.makedirs(tmp)
+    card_path = tune_card(d)
+    run = d._spawn(["bwrap", "--die-with-parent", "--dev-bind", "/", "/", "--ro-bind", tmp, tmp, card_path],
+                   log="read-only-tmp.log", env=d.env(QT_QPA_PLATFORM="xcb", TMPDIR=tmp))
+    box = d.window("^Tilvaro$")
+    pid = int(d.x("xdotool", "getwindowpid", str(box), check_rc=True))
+    os.kill(pid, signal.SIGTERM)
+    rc = run.wait(timeout=10)
+    with open(d.path("read-only-tmp.log")) as f:
+        out = f.read()
+    check(rc == 128 + signal.SIGTERM, f"the card ended with {rc}: {out[-2000:]}")
+    check(not d.windows("^Tilvaro$"), "the message outlived the card")
+
+
 def case_display_lost(d):
     """The X server going away (a log-out) ends the card, and its unpacked files go with it."""
     tmp = d.path("tmp")
@@ -70,6 +90,18 @@ def case_display_lost(d):
     text = card.stderr()
     for mark in ("ERROR: AddressSanitizer", "runtime error:"):
         check(mark not in text, f"the card reported a sanitizer error:\n{text[-4000:]}")
+
+
+def case_display_not_served(d):
+    """A display nobody serves (a session that has ended) is said plainly, with a failing exit,
+    not in the toolkit's abort; nothing is left behind."""
+    tmp = d.path("tmp")
+    os.makedirs(tmp)
+    r = subprocess.run([tune_card(d)], env=d.env(DISPLAY=":97", QT_QPA_PLATFORM="xcb", TMPDIR=tmp),
+                       capture_output=True, text=True, timeout=60)
+    check(r.returncode == 1, f"the card ended with {r.returncode}: {r.stderr[-2000:]}")
+    check("the display :97 does not answer" in r.stderr, f"the card said: {r.stderr[-2000:]}")
+    check_nothing_left(tmp, "the card without a display")
 
 
 def case_name_not_utf8(d):

@@ -345,7 +345,8 @@ def damaged_cards(d):
 
     past_end = bytearray(read_file(d.make_card("past-end", "--picture", picture, "--tune", tune)))
     past_end[-532 + 512:-532 + 516] = (0xFFFFFF00).to_bytes(4, "little")
-    cards["picture size past the file"] = (save("past-end", past_end), "^Tilvaro$")
+    # A size no picture the player opens can need is refused before anything is read.
+    cards["picture size past the file"] = (save("past-end", past_end), "^Zentrafo$")
 
     # The writer refuses the pictures below, so these cards are put together by hand.
     def hand_made(name, blob, is_bmp=0, cols=3, rows=3):
@@ -361,6 +362,25 @@ def damaged_cards(d):
                                                   "^Tilvaro$")
     cards["RLE8 BMP claiming 8190 x 8190"] = (hand_made("rle-card", rle8_claiming(8190, 8190), is_bmp=1),
                                               "^Tilvaro$")
+
+    # Payloads of 1.5 GB that cost nothing on disk: a picture followed by a sparse run of zeros,
+    # and a tune made of one. Neither is read, held or unpacked.
+    def sparse(name, head, zeros, tail):
+        path = d.path(name)
+        with open(path, "wb") as f:
+            f.write(player + head)
+            f.seek(zeros, os.SEEK_CUR)
+            f.write(tail)
+        os.chmod(path, 0o755)
+        return path
+
+    huge = 1500 << 20
+    cards["1.5 GB picture payload"] = (sparse("huge-picture", jpeg, huge - len(jpeg),
+                                              encode_trailer(picture_size=huge, cols=3, rows=3)), "^Zentrafo$")
+    cards["1.5 GB tune payload"] = (sparse("huge-tune", b"MThd", huge - 4,
+                                           jpeg + encode_trailer(picture_size=len(jpeg), music_size=huge, cols=3,
+                                                                 rows=3)),
+                                    "^Zentrafo$")
 
     png = png_bytes()
     cards["PNG inside"] = (save("png", player + png + encode_trailer(picture_size=len(png))), "^Tilvaro$")

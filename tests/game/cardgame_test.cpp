@@ -33,6 +33,18 @@ CardRead WithPictureError() {
     return card;
 }
 
+CardRead WithPictureBeyondItsBound() {
+    CardRead card = Card(5000, 300);
+    card.picture = PayloadRead{false, true, {}};
+    return card;
+}
+
+CardRead WithTuneBeyondItsBound() {
+    CardRead card = Card(5000, 300);
+    card.tune = PayloadRead{false, true, {}};
+    return card;
+}
+
 CardRead WithTuneError() {
     CardRead card = Card(5000, 300);
     card.tune = PayloadRead{true, {}};
@@ -63,6 +75,10 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
         {"the picture cut short", WithPictureError(), false, "", true,
          {"message Cannot read the image because the exe file could be corrupted."}, false, false, false},
         {"the tune cut short", WithTuneError(), false, "", true,
+         {"message Cannot read the image because the midi file could be corrupted."}, false, false, false},
+        {"a picture declared beyond its bound", WithPictureBeyondItsBound(), false, "", true,
+         {"message Cannot read the image because the exe file could be corrupted."}, false, false, false},
+        {"a tune declared beyond its bound", WithTuneBeyondItsBound(), false, "", true,
          {"message Cannot read the image because the midi file could be corrupted."}, false, false, false},
         // The greeting still comes, over an empty board.
         {"a picture no decoder reads", Card(5000, 0), false, "", false, {"message Unable to open " + jpeg + "."},

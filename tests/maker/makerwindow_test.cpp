@@ -5,9 +5,9 @@
 #include "makersettings.h"
 #include "makerwindow.h"
 #include "photomaker.h"
-#include "platform/fluidmediaplayer.h"
 #include "progress/tformprogress.h"
 #include "scratchdir.h"
+#include "sound/fluidmediaplayer.h"
 #include "tunes.h"
 
 #include <QApplication>
@@ -132,6 +132,8 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     ASSERT_TRUE(finished.first().first().toBool()) << text("outcome").toStdString();
     EXPECT_FALSE(find<QWidget>("progress")->isVisible());
     EXPECT_TRUE(text("outcome").contains(QString::fromStdString(card))) << text("outcome").toStdString();
+    // The card will travel: the sender is told how the recipient opens it.
+    EXPECT_TRUE(text("outcome").contains(QStringLiteral("chmod +x"))) << text("outcome").toStdString();
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"cards", "holiday.bmp", "song.mid"}));
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path("cards"))->path().filename(), "birthday")
         << "nothing but the card is left beside it";

@@ -1,5 +1,5 @@
 // The wave sounds on libcanberra: what is played for what, and silence where nothing can be played.
-#include "platform/canberrasounds.h"
+#include "sound/canberrasounds.h"
 
 #include <gtest/gtest.h>
 

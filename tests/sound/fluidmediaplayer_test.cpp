@@ -1,5 +1,5 @@
 // The tune player on real FluidSynth: rendering, damaged tunes and the player's states without a sound card.
-#include "platform/fluidmediaplayer.h"
+#include "sound/fluidmediaplayer.h"
 #include "tunes.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 // The tune and the wave sounds really reach a sound server: a private PulseAudio with a null sink,
 // whose monitor is recorded.
-#include "platform/canberrasounds.h"
-#include "platform/fluidmediaplayer.h"
+#include "sound/canberrasounds.h"
+#include "sound/fluidmediaplayer.h"
 #include "tunes.h"
 
 #include <QFile>

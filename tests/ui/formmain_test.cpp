@@ -1,11 +1,11 @@
 // The real game window on a real card file, with stand-ins only for the person, the sounds,
 // the tune device and the tick.
 #include "cardmaking/screenfit.h"
+#include "desktop/systemcolors.h"
+#include "desktop/tilvaroapplication.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
 #include "orgwnd/torgwindow.h"
-#include "platform/systemcolors.h"
-#include "platform/tilvaroapplication.h"
 #include "progress/tformprogress.h"
 #include "uitestsupport.h"
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "card/cardtrailer.h"
+#include "desktop/dialogs.h"
+#include "desktop/shell.h"
 #include "game/clock.h"
-#include "platform/dialogs.h"
 #include "game/mediaplayer.h"
-#include "platform/shell.h"
 #include "game/wavesounds.h"
 
 #include <QImage>

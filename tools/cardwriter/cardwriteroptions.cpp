@@ -2,7 +2,7 @@
 #include "cardwriteroptions.h"
 
 #include "cardmaking/cardtext.h"
-#include "platform/picturefault.h"
+#include "picture/picturefault.h"
 
 #include <charconv>
 #include <functional>
@@ -109,6 +109,7 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         {{"--help", "-h"}, false, [&](const std::string&) { return o.help = true; }},
         {{"--version"}, false, [&](const std::string&) { return o.version = true; }},
         {{"--shared-runtime"}, false, [&](const std::string&) { return card.sharedRuntime = true; }},
+        {{"--zip"}, false, [&](const std::string&) { return card.zipped = true; }},
         {{"--from"}, true, path(from)},
         {{"--to"}, true, path(to)},
         {{"--message"}, true, [&](const std::string& v) { return message = expandLineBreaks(v), true; }},
@@ -261,6 +262,8 @@ std::string cardWriterHelp() {
            "  --player FILE       the executable part to copy (default: the installed or built\n"
            "                      tilvaro-portable, tilvaro with --shared-runtime, tilvaro.exe for\n"
            "                      Windows)\n"
+           "  --zip               write the card inside a zip archive, CARD.zip, which keeps its\n"
+           "                      permission to run through e-mail and chat\n"
            "  -o, --output CARD   the card to write\n"
            "  --show CARD         print the fields of CARD and the payload sizes found\n"
            "  -h, --help          show this help\n"

@@ -49,5 +49,7 @@ int main(int argc, char** argv) {
         std::cerr << "tilvaro-card: warning: " << warning << '\n';
     for (const std::string& line : outcome.done)
         std::cout << line << '\n';
+    if (!outcome.forTheRecipient.empty())
+        std::cout << outcome.forTheRecipient << '\n';
     return 0;
 }

@@ -1,8 +1,8 @@
 // Drawing the solved board with the player's own layout, cell drawing and stone texture.
 #include "boardpreview.h"
 
+#include "desktop/systemcolors.h"
 #include "main/boardcanvas.h"
-#include "platform/systemcolors.h"
 #include "puzzle/tpuzzle.h"
 
 BoardPreview drawBoardPreview(const QImage& picture, int cols, int rows, int mode, uint32_t backColor) {

@@ -2,7 +2,7 @@
 // texts as the recipient will see them and takes no clicks or keys.
 #pragma once
 
-#include "platform/shell.h"
+#include "desktop/shell.h"
 
 #include <QWidget>
 

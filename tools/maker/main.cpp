@@ -3,7 +3,7 @@
 #include "makeroptions.h"
 #include "makersettings.h"
 #include "makerwindow.h"
-#include "platform/fluidmediaplayer.h"
+#include "sound/fluidmediaplayer.h"
 
 #include <QApplication>
 #include <QIcon>

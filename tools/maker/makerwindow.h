@@ -36,8 +36,8 @@ public:
     void choosePicture(const QString& path); // an empty path: no picture
     void chooseTune(const QString& path);    // an empty path: no tune
     void setBackColor(uint32_t value);       // in the card's layout, red in the low byte
-    // A Windows card's name gets ".exe" when it lacks it.
-    void saveCardTo(const QString& path, CardPlatform platform = CardPlatform::Linux);
+    // A Windows card's name gets ".exe", a zipped card's ".zip", when it lacks it.
+    void saveCardTo(const QString& path, CardPlatform platform = CardPlatform::Linux, bool zipped = false);
     void tryCard();
 
     uint32_t backColor() const { return cardBackColor; }
@@ -85,7 +85,8 @@ private:
     // The card.
     void browseSave();
     void browseBackColor();
-    void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux);
+    void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux,
+                   bool zipped = false);
     void cardDone();
     void setWorking(const QString& what);
     void showOutcome(const QString& text, bool problem);
@@ -139,7 +140,9 @@ private:
     // The card being written.
     QFutureWatcher<CardOutcome>* cardWatcher = nullptr;
     std::string cardPath;
-    CardPlatform lastSavedFor = CardPlatform::Linux; // the file type the save dialog offers first
+    // The file type the save dialog offers first.
+    CardPlatform lastSavedFor = CardPlatform::Linux;
+    bool lastSavedZipped = false;
     bool cardIsTrial = false;
     bool writing = false;
 };

@@ -1,8 +1,8 @@
 // The card: the background colour, and writing it off the window's thread to try or to keep.
 #include "cardmaking/cardmaker.h"
+#include "desktop/systemcolors.h"
 #include "makersettings.h"
 #include "makerwindow.h"
-#include "platform/systemcolors.h"
 #include "trialcards.h"
 
 #include <QColorDialog>
@@ -43,23 +43,43 @@ void MakerWindow::setBackColor(uint32_t value) {
 }
 
 void MakerWindow::browseSave() {
-    // The file type decides the system the card opens on; the one chosen last is offered first.
-    const QString forLinux = QStringLiteral("For Linux (*)");
-    const QString forWindows = QStringLiteral("For Windows (*.exe)");
-    QString chosen = lastSavedFor == CardPlatform::Windows ? forWindows : forLinux;
+    // The file type decides the system the card opens on and whether it travels in a zip archive;
+    // the one chosen last is offered first.
+    struct SaveType {
+        QString filter;
+        CardPlatform platform;
+        bool zipped;
+    };
+    const SaveType types[] = {
+        {QStringLiteral("For Linux (*)"), CardPlatform::Linux, false},
+        {QStringLiteral("For Linux, in a zip archive (*.zip)"), CardPlatform::Linux, true},
+        {QStringLiteral("For Windows (*.exe)"), CardPlatform::Windows, false},
+        {QStringLiteral("For Windows, in a zip archive (*.zip)"), CardPlatform::Windows, true},
+    };
+    QStringList filters;
+    QString chosen = types[0].filter;
+    for (const SaveType& type : types) {
+        filters << type.filter;
+        if (type.platform == lastSavedFor && type.zipped == lastSavedZipped)
+            chosen = type.filter;
+    }
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Save card"),
                                      QDir(lastFolder(MakerFolder::Card)).filePath(QStringLiteral("card")),
-                                     forLinux + QStringLiteral(";;") + forWindows, &chosen,
-                                     QFileDialog::DontUseNativeDialog);
-    if (!path.isEmpty())
-        saveCardTo(path, chosen == forWindows ? CardPlatform::Windows : CardPlatform::Linux);
+                                     filters.join(QStringLiteral(";;")), &chosen, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty())
+        return;
+    for (const SaveType& type : types)
+        if (type.filter == chosen)
+            return saveCardTo(path, type.platform, type.zipped);
+    saveCardTo(path);
 }
 
-void MakerWindow::saveCardTo(const QString& path, CardPlatform platform) {
+void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zipped) {
     rememberFolder(MakerFolder::Card, path);
     lastSavedFor = platform;
-    startCard(path.toStdString(), false, platform);
+    lastSavedZipped = zipped;
+    startCard(path.toStdString(), false, platform, zipped);
 }
 
 void MakerWindow::tryCard() {
@@ -74,13 +94,15 @@ void MakerWindow::tryCard() {
     startCard(path, true);
 }
 
-void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatform platform) {
+void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatform platform, bool zipped) {
     if (writing)
         return;
     std::string problem;
     std::optional<CardRequest> request = cardRequest(outputPath, problem);
-    if (request)
+    if (request) {
         request->platform = platform;
+        request->zipped = zipped;
+    }
     if (!request) {
         if (trial)
             trials->discard(outputPath);
@@ -89,7 +111,7 @@ void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatf
         return;
     }
     stopTune();
-    cardPath = cardOutputPath(outputPath, platform);
+    cardPath = cardOutputPath(outputPath, platform, zipped);
     cardIsTrial = trial;
     writing = true;
     cardWatcher->setFuture(QtConcurrent::run([request = *request] { return makeCard(request); }));
@@ -116,7 +138,8 @@ void MakerWindow::cardDone() {
         text = failure ? *failure
                        : QStringLiteral("The card runs in a window of its own; it is removed when it ends.");
     } else {
-        text = QStringLiteral("Saved the card to %1").arg(QDir::toNativeSeparators(path));
+        text = QStringLiteral("Saved the card to %1\n%2")
+                   .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.forTheRecipient));
     }
     if (!result.warnings.empty())
         text += QStringLiteral("\nWarning: ") + linesOf(result.warnings);

@@ -3,8 +3,8 @@
 
 #include "cardmaking/cardpicture.h"
 #include "cardmaking/inputfile.h"
-#include "platform/bmpreader.h"
-#include "platform/picturedecoder.h"
+#include "picture/bmpreader.h"
+#include "picture/picturedecoder.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 // Tried cards: started detached and watched through /proc, so a card goes on when the maker ends.
 #include "trialcards.h"
 
-#include "platform/tempfolder.h"
+#include "process/tempfolder.h"
 
 #include <QProcess>
 #include <filesystem>

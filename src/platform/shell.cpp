@@ -1,9 +1,0 @@
-// Opening a web address with the desktop's preferred browser.
-#include "platform/shell.h"
-
-#include <QDesktopServices>
-#include <QUrl>
-
-void DesktopShell::openAddress(const QString& address) {
-    QDesktopServices::openUrl(QUrl(address));
-}
