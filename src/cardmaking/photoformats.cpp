@@ -226,6 +226,10 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
     heif_context_set_maximum_image_size_limit(context.get(), kMaxPhotoSide);
     heif_error error =
         heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
+    // libheif checks the sizes the file claims against the same side as it reads them.
+    if (error.subcode == heif_suberror_Security_limit_exceeded)
+        return refused("HEIC larger than a card is made from (" + withThousands(kMaxPhotoPixels) + " pixels, " +
+                       std::to_string(kMaxPhotoSide) + " on a side)");
     if (error.code != heif_error_Ok)
         return refused(std::string("damaged HEIC: ") + error.message);
     heif_image_handle* rawHandle = nullptr;

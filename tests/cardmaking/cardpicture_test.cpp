@@ -128,6 +128,8 @@ TEST(CardPicture, PhotoBombsAndDamagedFilesAreRefusedBeforeTheirPixels) {
          "GIF of 40000 \u00D7 40000 pixels is larger than a card is made from"},
         {"HEIC claiming 30 000 pixels a side", makePhoto("heic-bomb", 30000, 30000), {},
          "HEIC of 30000 \u00D7 30000 pixels is larger than a card is made from"},
+        {"HEIC claiming 40 000 pixels a side", makePhoto("heic-bomb", 40000, 40000), {},
+         "HEIC larger than a card is made from (67 108 864 pixels, 32768 on a side)"},
         {"PNG cut short", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)),
          {}, "damaged PNG"},
         {"HEIC cut short",
