@@ -84,9 +84,9 @@ DecodedPicture scaleDownByArea(const DecodedPicture& source, int32_t width, int3
 DecodedPicture scaleSmoothly(const DecodedPicture& source, int32_t width, int32_t height) {
     const QImage in(source.rgb.data(), source.width, source.height, static_cast<qsizetype>(source.width) * 3,
                     QImage::Format_RGB888);
-    const QImage scaled = in.scaled(std::max(width, 1), std::max(height, 1), Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation)
-                              .convertToFormat(QImage::Format_RGB888);
+    const QImage scaled =
+        in.scaled(std::max(width, 1), std::max(height, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
     DecodedPicture out;
     out.width = scaled.width();
     out.height = scaled.height();

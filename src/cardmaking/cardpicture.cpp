@@ -52,7 +52,8 @@ PictureSize upright(PictureSize stored, int orientation) {
 int shrinkFor(PictureSize stored, int orientation, PictureSize shown) {
     const PictureSize whole = upright(stored, orientation);
     for (int shrink : {8, 4, 2}) {
-        if ((whole.width + shrink - 1) / shrink >= shown.width && (whole.height + shrink - 1) / shrink >= shown.height)
+        if ((whole.width + shrink - 1) / shrink >= shown.width &&
+            (whole.height + shrink - 1) / shrink >= shown.height)
             return shrink;
     }
     return 1;
@@ -100,7 +101,8 @@ std::string PreparedPicture::summary() const {
     else if (scaled)
         parts.push_back("scaled " + sizeText(stored) + " to " + sizeText(shown));
     if (orientation != 1)
-        parts.push_back(std::string(orientationWords(orientation)) + (scaled ? "" : " to " + sizeText(shown)));
+        parts.push_back(std::string(orientationWords(orientation)) +
+                        (scaled ? "" : " to " + sizeText(shown)));
     parts.push_back(isBmp ? "written as a 24-bit BMP"
                           : "written as a JPEG of quality " + std::to_string(kCardJpegQuality) + " (4:4:4)");
     std::string text;
@@ -114,8 +116,8 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
     PreparedPicture p;
     p.kind = pictureKindOf(file);
     if (p.kind == PictureKind::Unknown)
-        return refused(std::move(p), std::string("not a picture a card is made from (") + acceptedPictureKinds() +
-                                         ")");
+        return refused(std::move(p),
+                       std::string("not a picture a card is made from (") + acceptedPictureKinds() + ")");
     p.isBmp = p.kind == PictureKind::Bmp;
     p.converted = p.kind != PictureKind::Jpeg && !p.isBmp;
     const std::string kindName = pictureKindName(p.kind);
@@ -154,10 +156,12 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         const uint64_t pixels = static_cast<uint64_t>(p.shown.width) * static_cast<uint64_t>(p.shown.height);
         if (pixels > kMaxPicturePixels || p.shown.width > kMaxPictureSide || p.shown.height > kMaxPictureSide)
             return refused(std::move(p),
-                           describePictureVerdict({PictureFault::TooLarge, p.shown.width, p.shown.height, {}}, kindName));
+                           describePictureVerdict({PictureFault::TooLarge, p.shown.width, p.shown.height, {}},
+                                                  kindName));
         if (p.transparent && (backColor & 0x80000000u))
-            p.warnings.emplace_back("the picture's transparent parts are laid on grey, since the background is a "
-                                    "desktop colour, which differs from desktop to desktop");
+            p.warnings.emplace_back(
+                "the picture's transparent parts are laid on grey, since the background is a "
+                "desktop colour, which differs from desktop to desktop");
     }
 
     const int32_t tileWidth = p.shown.width / cols, tileHeight = p.shown.height / rows;
@@ -170,14 +174,15 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.warnings.push_back("tiles of " + tiles + " pixels are smaller than " + std::to_string(kSmallTile) +
                              " pixels on a side and will be hard to tell apart");
 
-    p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled && platform == CardPlatform::Windows &&
-                !isPlainJpeg(file);
+    p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled &&
+                platform == CardPlatform::Windows && !isPlainJpeg(file);
     if (!p.converted && p.orientation == 1 && !p.scaled && !p.recoded) {
         p.bytes = std::move(file);
         return p;
     }
     file = {};
-    DecodedPicture picture = p.orientation == 1 ? std::move(*decoded) : orientPicture(*decoded, p.orientation);
+    DecodedPicture picture =
+        p.orientation == 1 ? std::move(*decoded) : orientPicture(*decoded, p.orientation);
     decoded.reset();
     if (p.scaled) {
         const bool shrinking = p.shown.width <= picture.width && p.shown.height <= picture.height;

@@ -25,8 +25,8 @@ struct PreparedPicture {
     PictureSize shown;   // as the player will show it
     int orientation = 1; // the EXIF orientation that was applied
     bool scaled = false;
-    bool enlarged = false;  // scaled up, so the game window shows whole
-    bool converted = false; // a kind the player does not read, written as a JPEG
+    bool enlarged = false;    // scaled up, so the game window shows whole
+    bool converted = false;   // a kind the player does not read, written as a JPEG
     bool transparent = false; // some of it was transparent and is laid on the background colour
     int frames = 1;           // an animation's frames, of which the card shows the first
     bool rewritten = false; // false: the file's own bytes, unchanged
@@ -42,4 +42,5 @@ struct PreparedPicture {
 // on. A card for Windows is shown by Windows' own decoder, so a JPEG coded in a way it lacks is
 // written anew.
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
-                                   CardPlatform platform = CardPlatform::Linux, uint32_t backColor = 0x00808080);
+                                   CardPlatform platform = CardPlatform::Linux,
+                                   uint32_t backColor = 0x00808080);

@@ -147,8 +147,8 @@ PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint
         if (QImageReader::allocationLimit() < needed)
             QImageReader::setAllocationLimit(needed);
     });
-    QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()), static_cast<qsizetype>(file.size()));
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
+                                               static_cast<qsizetype>(file.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const char* format = kind == PictureKind::Png    ? "png"
@@ -228,8 +228,8 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
         heif_context_read_from_memory_without_copy(context.get(), file.data(), file.size(), nullptr);
     // libheif checks the sizes the file claims against the same side as it reads them.
     if (error.subcode == heif_suberror_Security_limit_exceeded)
-        return refused("HEIC larger than a card is made from (" + withThousands(kMaxPhotoPixels) + " pixels, " +
-                       std::to_string(kMaxPhotoSide) + " on a side)");
+        return refused("HEIC larger than a card is made from (" + withThousands(kMaxPhotoPixels) +
+                       " pixels, " + std::to_string(kMaxPhotoSide) + " on a side)");
     if (error.code != heif_error_Ok)
         return refused(std::string("damaged HEIC: ") + error.message);
     heif_image_handle* rawHandle = nullptr;
@@ -238,7 +238,8 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
     if (error.code != heif_error_Ok)
         return refused(std::string("damaged HEIC: ") + error.message);
     // The size once the file's turns, mirrors and crop are applied, as the decoder applies them.
-    const int width = heif_image_handle_get_width(handle.get()), height = heif_image_handle_get_height(handle.get());
+    const int width = heif_image_handle_get_width(handle.get()),
+              height = heif_image_handle_get_height(handle.get());
     if (auto why = beyondBounds("HEIC", width, height))
         return refused(*why);
 
@@ -246,8 +247,9 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
     const std::unique_ptr<heif_decoding_options, HeifRelease> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
-    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                              alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
+    error =
+        heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
+                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     const std::unique_ptr<const heif_image, HeifRelease> image(rawImage);
     if (error.code != heif_error_Ok || !image)
         return refused(std::string("damaged HEIC: ") + error.message);
@@ -255,7 +257,8 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
     const uint8_t* rows = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (rows == nullptr || heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) != 8 ||
         heif_image_get_width(image.get(), heif_channel_interleaved) != width ||
-        heif_image_get_height(image.get(), heif_channel_interleaved) != height || stride < width * (alpha ? 4 : 3))
+        heif_image_get_height(image.get(), heif_channel_interleaved) != height ||
+        stride < width * (alpha ? 4 : 3))
         return refused("damaged HEIC: its picture does not decode to the size its header gives");
 
     PhotoDecoding d;
@@ -278,7 +281,8 @@ std::span<const uint8_t> pngChunk(std::span<const uint8_t> png, const char* type
             break;
         if (std::memcmp(png.data() + at + 4, type, 4) == 0)
             return png.subspan(at + 8, length);
-        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0 || std::memcmp(png.data() + at + 4, "IEND", 4) == 0)
+        if (std::memcmp(png.data() + at + 4, "IDAT", 4) == 0 ||
+            std::memcmp(png.data() + at + 4, "IEND", 4) == 0)
             break;
         at += 12 + length;
     }

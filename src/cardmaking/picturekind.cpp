@@ -34,7 +34,8 @@ PictureKind pictureKindOf(std::span<const uint8_t> bytes) {
         return PictureKind::Gif;
     if (startsWith(bytes, 0, "RIFF") && startsWith(bytes, 8, "WEBP"))
         return PictureKind::WebP;
-    if (startsWith(bytes, 0, std::string_view("II*\0", 4)) || startsWith(bytes, 0, std::string_view("MM\0*", 4)))
+    if (startsWith(bytes, 0, std::string_view("II*\0", 4)) ||
+        startsWith(bytes, 0, std::string_view("MM\0*", 4)))
         return PictureKind::Tiff;
     if (startsWith(bytes, 4, "ftyp") && isHeifBrand(bytes))
         return PictureKind::Heic;

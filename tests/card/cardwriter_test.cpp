@@ -465,9 +465,10 @@ TEST_F(CardWriterTest, PhotoIsTurnedAndFittedAndTheWriterSaysSo) {
                                        "--cols", "5", "-o", dir.path("card")});
     ASSERT_EQ(enlarged.exitCode, 0) << enlarged.err;
     EXPECT_EQ(enlarged.err, "");
-    EXPECT_EQ(enlarged.out.substr(0, enlarged.out.find('\n')),
-              "enlarged 80 \u00D7 60 to 525 \u00D7 392 so that the game window shows its menus and status bar "
-              "whole, written as a JPEG of quality 92 (4:4:4)");
+    EXPECT_EQ(
+        enlarged.out.substr(0, enlarged.out.find('\n')),
+        "enlarged 80 \u00D7 60 to 525 \u00D7 392 so that the game window shows its menus and status bar "
+        "whole, written as a JPEG of quality 92 (4:4:4)");
 
     const WriterRun tiles = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"),
                                     "--cols", "5", "--no-fit", "-o", dir.path("card")});

@@ -34,7 +34,8 @@ DecodedPicture shownByPlayer(const PreparedPicture& p) {
 }
 
 // The largest difference from the picture as it must be seen, channel by channel.
-int worstDifference(const DecodedPicture& picture, const std::function<PhotoColour(double u, double v)>& seen) {
+int worstDifference(const DecodedPicture& picture,
+                    const std::function<PhotoColour(double u, double v)>& seen) {
     int worst = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x) {
@@ -88,9 +89,9 @@ TEST(CardPicture, EveryCameraLayoutArrivesUprightInTheRightColours) {
 TEST(CardPicture, EveryPhoneAndScreenKindIsConvertedUprightInTheRightColours) {
     const PhotoColour background{0x80, 0x40, 0x20};
     const uint32_t backColor = 0x00204080; // the card's layout: red in the low byte
-    for (const std::string kind : {"png", "png-alpha", "png-orient6", "gif", "gif-alpha", "webp", "webp-alpha",
-                                   "webp-orient5", "tiff", "tiff-alpha", "tiff-orient8", "heic", "heic-alpha",
-                                   "heic-orient6"}) {
+    for (const std::string kind :
+         {"png", "png-alpha", "png-orient6", "gif", "gif-alpha", "webp", "webp-alpha", "webp-orient5", "tiff",
+          "tiff-alpha", "tiff-orient8", "heic", "heic-alpha", "heic-orient6"}) {
         SCOPED_TRACE(kind);
         const auto file = makePhoto(kind, 160, 120);
         ASSERT_FALSE(file.empty());
@@ -106,8 +107,9 @@ TEST(CardPicture, EveryPhoneAndScreenKindIsConvertedUprightInTheRightColours) {
         EXPECT_EQ(p.shown, (PictureSize{160, 120}));
         const DecodedPicture shown = shownByPlayer(p);
         ASSERT_EQ((PictureSize{shown.width, shown.height}), (PictureSize{160, 120}));
-        EXPECT_LE(worstDifference(shown, [&](double u, double v) { return photoSeenAt(kind, u, v, background); }),
-                  10);
+        EXPECT_LE(
+            worstDifference(shown, [&](double u, double v) { return photoSeenAt(kind, u, v, background); }),
+            10);
     }
 }
 
@@ -120,22 +122,38 @@ TEST(CardPicture, PhotoBombsAndDamagedFilesAreRefusedBeforeTheirPixels) {
         const char* says;
     };
     const Case cases[] = {
-        {"PNG claiming a billion pixels", makePhoto("png-bomb", 32000, 32000), {},
-         "PNG of 32000 \u00D7 32000 pixels is larger than a card is made from (67 108 864 pixels, 32768 on a side)"},
-        {"PNG claiming more than its bytes hold", makePhoto("png-bomb", 7000, 7000), {},
+        {"PNG claiming a billion pixels",
+         makePhoto("png-bomb", 32000, 32000),
+         {},
+         "PNG of 32000 \u00D7 32000 pixels is larger than a card is made from (67 108 864 pixels, 32768 on a "
+         "side)"},
+        {"PNG claiming more than its bytes hold",
+         makePhoto("png-bomb", 7000, 7000),
+         {},
          "damaged PNG: 7000 \u00D7 7000 pixels claimed, more than its "},
-        {"GIF claiming a screen of 40 000 pixels a side", makePhoto("gif-bomb", 40000, 40000), {},
+        {"GIF claiming a screen of 40 000 pixels a side",
+         makePhoto("gif-bomb", 40000, 40000),
+         {},
          "GIF of 40000 \u00D7 40000 pixels is larger than a card is made from"},
-        {"HEIC claiming 30 000 pixels a side", makePhoto("heic-bomb", 30000, 30000), {},
+        {"HEIC claiming 30 000 pixels a side",
+         makePhoto("heic-bomb", 30000, 30000),
+         {},
          "HEIC of 30000 \u00D7 30000 pixels is larger than a card is made from"},
-        {"HEIC claiming 40 000 pixels a side", makePhoto("heic-bomb", 40000, 40000), {},
+        {"HEIC claiming 40 000 pixels a side",
+         makePhoto("heic-bomb", 40000, 40000),
+         {},
          "HEIC larger than a card is made from (67 108 864 pixels, 32768 on a side)"},
-        {"PNG cut short", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)),
-         {}, "damaged PNG"},
+        {"PNG cut short",
+         std::vector<uint8_t>(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2)),
+         {},
+         "damaged PNG"},
         {"HEIC cut short",
-         std::vector<uint8_t>(heic.begin(), heic.begin() + static_cast<std::ptrdiff_t>(heic.size() / 2)), {},
+         std::vector<uint8_t>(heic.begin(), heic.begin() + static_cast<std::ptrdiff_t>(heic.size() / 2)),
+         {},
          "damaged HEIC"},
-        {"PNG beyond what the player holds, kept at its size", makePhoto("png", 17000, 40), {false, {}},
+        {"PNG beyond what the player holds, kept at its size",
+         makePhoto("png", 17000, 40),
+         {false, {}},
          "PNG of 17000 \u00D7 40 pixels is larger than the player holds"},
     };
     for (const Case& c : cases) {
@@ -155,8 +173,9 @@ TEST(CardPicture, SmallPictureIsEnlargedSmoothlyForTheGameWindow) {
     ASSERT_FALSE(p.refusal) << *p.refusal;
     EXPECT_TRUE(p.enlarged && p.scaled && p.isBmp);
     EXPECT_EQ(p.shown, (PictureSize{528, 392}));
-    EXPECT_EQ(p.summary(), "enlarged 40 \u00D7 30 to 528 \u00D7 392 so that the game window shows its menus and "
-                           "status bar whole, written as a 24-bit BMP");
+    EXPECT_EQ(p.summary(),
+              "enlarged 40 \u00D7 30 to 528 \u00D7 392 so that the game window shows its menus and "
+              "status bar whole, written as a 24-bit BMP");
     EXPECT_TRUE(p.warnings.empty()) << p.warnings.front();
     const DecodedPicture shown = shownByPlayer(p);
     ASSERT_EQ((PictureSize{shown.width, shown.height}), p.shown);
@@ -270,13 +289,19 @@ TEST(CardPicture, RefusalsSayWhy) {
     };
     const Case cases[] = {
         {"JPEG cut short and closed", makePhoto("truncated", 320, 240), {}, "truncated JPEG"},
-        {"JPEG cut short", std::vector<uint8_t>(cmyk.begin(), cmyk.begin() + cmyk.size() / 2), {},
+        {"JPEG cut short",
+         std::vector<uint8_t>(cmyk.begin(), cmyk.begin() + cmyk.size() / 2),
+         {},
          "truncated JPEG"},
         {"BMP of 24 000 001 pixels", claimsTooMuch, {}, "larger than the player holds (24 000 000 pixels"},
         {"BMP cut short", std::vector<uint8_t>(claimsTooMuch.begin(), claimsTooMuch.begin() + 60), {}, "BMP"},
-        {"three pixels for four columns, kept at its size", makePhoto("rgb", 3, 40), {false, {}},
+        {"three pixels for four columns, kept at its size",
+         makePhoto("rgb", 3, 40),
+         {false, {}},
          "too small for 4 \u00D7 4 tiles"},
-        {"a text file", {'h', 'e', 'l', 'l', 'o'}, {},
+        {"a text file",
+         {'h', 'e', 'l', 'l', 'o'},
+         {},
          "not a picture a card is made from (JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP)"},
     };
     for (const auto& c : cases) {

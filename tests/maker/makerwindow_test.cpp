@@ -177,7 +177,9 @@ TEST_F(MakerWindowTest, RefusedPictureShowsTheWritersWordsAndWritesNothing) {
     truncated.resize(truncated.size() / 2);
     const std::vector<uint8_t> screenshot = makePhoto("png", 64, 48);
     const Case cases[] = {
-        {"not a picture", {'h', 'e', 'l', 'l', 'o'}, 4,
+        {"not a picture",
+         {'h', 'e', 'l', 'l', 'o'},
+         4,
          "not a picture a card is made from (JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP)"},
         {"a bitmap cut short", truncated, 4, ""},
         {"a screenshot cut short", std::vector<uint8_t>(screenshot.begin(), screenshot.begin() + 300), 4,
@@ -322,7 +324,8 @@ TEST_F(MakerWindowTest, AnAmpersandShowsAsTypedAndTakesTwoBytes) {
     find<QLineEdit>("sender")->setText(QStringLiteral("Tom & Jerry"));
     find<QPlainTextEdit>("message")->setPlainText(QStringLiteral("dash & quotes && more"));
     EXPECT_EQ(shownText(greeting->LabelSender), std::pair(QStringLiteral("Tom & Jerry"), QString()));
-    EXPECT_EQ(shownText(greeting->LabelMessage), std::pair(QStringLiteral("dash & quotes && more"), QString()));
+    EXPECT_EQ(shownText(greeting->LabelMessage),
+              std::pair(QStringLiteral("dash & quotes && more"), QString()));
     EXPECT_EQ(text("senderLeft"), QStringLiteral("115 left"));
     EXPECT_EQ(text("messageLeft"), QStringLiteral("231 left"));
     // While a text cannot go on the card, the preview still shows it as typed.
@@ -368,8 +371,9 @@ TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
 TEST_F(MakerWindowTest, ScreenshotIsPreviewedOnTheCardsBackground) {
     choosePicture(dir.write("shot.png", makePhoto("png-alpha", 640, 480)));
     const QString note = text("pictureNote");
-    EXPECT_TRUE(note.startsWith(QStringLiteral("converted from PNG at 640 \u00D7 480, its transparent parts laid "
-                                               "on the background colour")))
+    EXPECT_TRUE(
+        note.startsWith(QStringLiteral("converted from PNG at 640 \u00D7 480, its transparent parts laid "
+                                       "on the background colour")))
         << note.toStdString();
     // The left quarter is clear, so the column of tiles there shows the background.
     const auto near = [](QRgb seen, QRgb want) {
@@ -405,8 +409,9 @@ TEST_F(MakerWindowTest, PictureDialogOffersEveryKindACardIsMadeFrom) {
     const QString pictures = filters.first();
     const QStringList patterns =
         pictures.mid(pictures.indexOf(QLatin1Char('(')) + 1).chopped(1).split(QLatin1Char(' '));
-    for (const char* name : {"IMG_0001.HEIC", "IMG_0002.heif", "Screenshot.png", "scan.jfif", "old.JPE", "a.jpeg",
-                             "b.JPG", "sticker.webp", "funny.gif", "scan.tif", "scan.TIFF", "paint.bmp"})
+    for (const char* name :
+         {"IMG_0001.HEIC", "IMG_0002.heif", "Screenshot.png", "scan.jfif", "old.JPE", "a.jpeg", "b.JPG",
+          "sticker.webp", "funny.gif", "scan.tif", "scan.TIFF", "paint.bmp"})
         EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
     EXPECT_FALSE(QDir::match(patterns, QStringLiteral("song.mid")));
 }

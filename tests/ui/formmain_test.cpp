@@ -10,8 +10,8 @@
 #include "uitestsupport.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>

@@ -3,13 +3,13 @@
 #include "convertedphotos.h"
 
 #include <QBuffer>
-#include <algorithm>
-#include <string_view>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
 #include <cstring>
 #include <libheif/heif.h>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -116,10 +116,24 @@ Bytes withWebpExif(const Bytes& webp, int orientation, int width, int height) {
     Bytes out(12);
     std::memcpy(out.data(), "RIFF", 4);
     std::memcpy(out.data() + 8, "WEBP", 4);
-    const uint8_t vp8x[18] = {'V', 'P', '8', 'X', 10, 0, 0, 0, 0x08, 0, 0, 0,
-                              static_cast<uint8_t>(width - 1), static_cast<uint8_t>((width - 1) >> 8),
-                              static_cast<uint8_t>((width - 1) >> 16), static_cast<uint8_t>(height - 1),
-                              static_cast<uint8_t>((height - 1) >> 8), static_cast<uint8_t>((height - 1) >> 16)};
+    const uint8_t vp8x[18] = {'V',
+                              'P',
+                              '8',
+                              'X',
+                              10,
+                              0,
+                              0,
+                              0,
+                              0x08,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(width - 1),
+                              static_cast<uint8_t>((width - 1) >> 8),
+                              static_cast<uint8_t>((width - 1) >> 16),
+                              static_cast<uint8_t>(height - 1),
+                              static_cast<uint8_t>((height - 1) >> 8),
+                              static_cast<uint8_t>((height - 1) >> 16)};
     out.insert(out.end(), vp8x, vp8x + sizeof vp8x);
     out.insert(out.end(), webp.begin() + 12, webp.end());
     const std::size_t at = out.size();
@@ -202,8 +216,8 @@ Bytes heic(const QImage& stored, bool alpha, int orientation) {
         const std::unique_ptr<heif_encoding_options, HeifRelease> options(heif_encoding_options_alloc());
         options->image_orientation = static_cast<heif_orientation>(orientation == 0 ? 1 : orientation);
         heif_writer writer{1, collect};
-        if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr).code !=
-                heif_error_Ok ||
+        if (heif_context_encode_image(context.get(), image.get(), encoder.get(), options.get(), nullptr)
+                    .code != heif_error_Ok ||
             heif_context_write(context.get(), &writer, &out).code != heif_error_Ok)
             out.clear();
     }
@@ -259,8 +273,8 @@ void gifImageData(Bytes& b, const std::vector<uint8_t>& pixels) {
 }
 
 void gifFrame(Bytes& b, int width, int height, const std::vector<uint8_t>& pixels, bool transparent) {
-    const uint8_t control[] = {0x21, 0xF9, 4, static_cast<uint8_t>(transparent ? 0x05 : 0x04), 50, 0,
-                               kTransparent, 0};
+    const uint8_t control[] = {0x21, 0xF9,         4, static_cast<uint8_t>(transparent ? 0x05 : 0x04), 50,
+                               0,    kTransparent, 0};
     b.insert(b.end(), control, control + sizeof control);
     b.push_back(0x2C);
     putLittle16(b, 0), putLittle16(b, 0), putLittle16(b, static_cast<unsigned>(width)),
@@ -279,19 +293,22 @@ Bytes gif(const KindParts& parts, int width, int height) {
     b.push_back(0);
     for (int i = 0; i < 256; ++i) {
         const int col = i % kGifColumns, row = i / kGifColumns;
-        const PhotoColour c = row < kGifRows ? photoColourAt((col + 0.5) / kGifColumns, (row + 0.5) / kGifRows)
-                                             : PhotoColour{255, 0, 255};
+        const PhotoColour c = row < kGifRows
+                                  ? photoColourAt((col + 0.5) / kGifColumns, (row + 0.5) / kGifRows)
+                                  : PhotoColour{255, 0, 255};
         b.push_back(c.r), b.push_back(c.g), b.push_back(c.b);
     }
-    const uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+    const uint8_t loop[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S', 'C', 'A', 'P',
+                            'E',  '2',  '.', '0', 3,   1,   0,   0,   0};
     b.insert(b.end(), loop, loop + sizeof loop);
     std::vector<uint8_t> first(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const double u = (x + 0.5) / width, v = (y + 0.5) / height;
-            first[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+            first[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                  static_cast<std::size_t>(x)] =
                 static_cast<uint8_t>(parts.alpha && photoAlphaAt("gif-alpha", u) == 0 ? kTransparent
-                                                                                       : gifCell(u, v));
+                                                                                      : gifCell(u, v));
         }
     gifFrame(b, width, height, first, parts.alpha);
     gifFrame(b, width, height, std::vector<uint8_t>(first.size(), 0), false);
@@ -356,7 +373,8 @@ std::vector<uint8_t> makeConvertedPhoto(const std::string& kind, int width, int 
         Bytes small = makeConvertedPhoto(parts.base, 16, 16);
         if (small.empty())
             return {};
-        return claiming(std::move(small), parts.base, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        return claiming(std::move(small), parts.base, static_cast<uint32_t>(width),
+                        static_cast<uint32_t>(height));
     }
     if (parts.base == "gif")
         return gif(parts, width, height);

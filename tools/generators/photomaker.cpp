@@ -202,11 +202,11 @@ PhotoColour photoColourAt(double u, double v) {
 
 const std::vector<std::string>& photoKinds() {
     static const std::vector<std::string> kinds = {
-        "rgb",     "progressive", "grey",      "cmyk",    "cmyk-plain", "ycck",
-        "orient1", "orient2",     "orient3",   "orient4", "orient5",    "orient6",
-        "orient7", "orient8",     "truncated", "bmp",     "camera",  "arithmetic",
-        "png",     "png-alpha",   "png-orient6", "gif",   "gif-alpha", "webp",
-        "webp-alpha", "webp-orient5", "tiff", "tiff-alpha", "tiff-orient8", "heic",
+        "rgb",        "progressive",  "grey",        "cmyk",       "cmyk-plain",   "ycck",
+        "orient1",    "orient2",      "orient3",     "orient4",    "orient5",      "orient6",
+        "orient7",    "orient8",      "truncated",   "bmp",        "camera",       "arithmetic",
+        "png",        "png-alpha",    "png-orient6", "gif",        "gif-alpha",    "webp",
+        "webp-alpha", "webp-orient5", "tiff",        "tiff-alpha", "tiff-orient8", "heic",
         "heic-alpha", "heic-orient6"};
     return kinds;
 }

@@ -51,8 +51,8 @@ QString pictureFilter() {
 
 void MakerWindow::browsePicture() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a picture"),
-                                                      lastFolder(MakerFolder::Picture), pictureFilter(), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+                                                      lastFolder(MakerFolder::Picture), pictureFilter(),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         choosePicture(path);
 }
@@ -95,10 +95,11 @@ void MakerWindow::startPreparing() {
     if (prepared && preparedPath == path)
         earlier = prepared;
     preparing = true;
-    pictureWatcher->setFuture(QtConcurrent::run([file = path.toStdString(), c = cols->value(), r = rows->value(),
-                                                 colour = cardBackColor, earlier = std::move(earlier)] {
-        return preparePreviewPicture(file, c, r, colour, earlier ? &*earlier : nullptr);
-    }));
+    pictureWatcher->setFuture(
+        QtConcurrent::run([file = path.toStdString(), c = cols->value(), r = rows->value(),
+                           colour = cardBackColor, earlier = std::move(earlier)] {
+            return preparePreviewPicture(file, c, r, colour, earlier ? &*earlier : nullptr);
+        }));
     setWorking(QStringLiteral("Preparing the picture…"));
 }
 
