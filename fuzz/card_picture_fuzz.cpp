@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    // A small box keeps each run quick while every path (decoding at a fraction, turning, the area
-    // filter, encoding) is taken.
+    // A small box keeps each run quick while every path (decoding at a fraction, converting the
+    // other kinds, turning, the area filter, enlarging, encoding) is taken.
     const PreparedPicture p =
         prepareCardPicture(std::vector<uint8_t>(data, data + size), PictureFit{true, {48, 40}}, 3, 3);
     if (p.refusal)

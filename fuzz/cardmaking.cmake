@@ -1,5 +1,6 @@
-# The card writer's road for a photo against any file: kind, EXIF orientation, the player's decoders
-# at a fraction, turning, shrinking and writing back.
+# The card writer's road for a photo against any file: kind, orientation, the player's decoders at a
+# fraction or the readers of the kinds it converts (PNG, GIF, WebP, TIFF, HEIC), turning, scaling
+# either way and writing back.
 tilvaro_add_fuzzer(card_picture_fuzz
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/card_picture_fuzz.cpp
   LIBS tilvaro_cardmaking

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libheif-dev qt6-image-formats-plugins
   libfluidsynth-dev fluidsynth timgm6mb-soundfont
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   fonts-liberation2 fontconfig

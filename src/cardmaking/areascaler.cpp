@@ -1,6 +1,8 @@
-// Area-averaging downscaler: separable, one source row resampled at a time.
+// Area-averaging downscaler: separable, one source row resampled at a time; Qt's smooth scaling
+// for the rest.
 #include "cardmaking/areascaler.h"
 
+#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -76,5 +78,21 @@ DecodedPicture scaleDownByArea(const DecodedPicture& source, int32_t width, int3
         for (std::size_t i = 0; i < rowFloats; ++i)
             o[i] = static_cast<uint8_t>(std::clamp(std::lround(sum[i]), 0L, 255L));
     }
+    return out;
+}
+
+DecodedPicture scaleSmoothly(const DecodedPicture& source, int32_t width, int32_t height) {
+    const QImage in(source.rgb.data(), source.width, source.height, static_cast<qsizetype>(source.width) * 3,
+                    QImage::Format_RGB888);
+    const QImage scaled =
+        in.scaled(std::max(width, 1), std::max(height, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
+    DecodedPicture out;
+    out.width = scaled.width();
+    out.height = scaled.height();
+    const std::size_t stride = static_cast<std::size_t>(out.width) * 3;
+    out.rgb.resize(stride * static_cast<std::size_t>(out.height));
+    for (int32_t y = 0; y < out.height; ++y)
+        std::copy_n(scaled.constScanLine(y), stride, out.rgb.data() + static_cast<std::size_t>(y) * stride);
     return out;
 }

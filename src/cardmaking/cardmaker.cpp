@@ -200,13 +200,15 @@ CardOutcome makeCard(const CardRequest& request) {
     }
     PreparedPicture picture;
     if (!request.picturePath.empty()) {
-        // No picture file the player reads is larger than its BMP bound; the tune took its share.
+        // No picture file the player reads is larger than its BMP bound, nor is a photo to convert
+        // (an uncompressed TIFF of the most pixels one may have is half of it); the tune took its share.
         const uint64_t limit =
             std::min<uint64_t>(room - tune.size(), static_cast<uint64_t>(kMaxBmpFileSize) + 1);
         std::vector<uint8_t> file;
         if (auto error = readInputFile("picture", request.picturePath, limit, file))
             return refuse(*error);
-        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows, request.platform);
+        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows,
+                                     request.platform, request.backColor);
         if (picture.refusal)
             return refuse("the picture '" + request.picturePath +
                           "' cannot go on a card: " + *picture.refusal);

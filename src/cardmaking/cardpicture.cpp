@@ -3,6 +3,7 @@
 
 #include "cardmaking/areascaler.h"
 #include "cardmaking/jpegcoding.h"
+#include "cardmaking/photoformats.h"
 #include "cardmaking/pictureencoder.h"
 #include "cardmaking/pictureorientation.h"
 #include "picture/bmpreader.h"
@@ -45,31 +46,37 @@ PictureSize upright(PictureSize stored, int orientation) {
     return orientation >= 5 ? PictureSize{stored.height, stored.width} : stored;
 }
 
-// The largest of libjpeg's decoding fractions (1/8, 1/4, 1/2) that still leaves at least the fitted
+// The largest of libjpeg's decoding fractions (1/8, 1/4, 1/2) that still leaves at least the shown
 // size: a camera photo decodes several times faster, and one beyond the player's bound can still be
 // shrunk for a card. The area filter does the rest.
-int shrinkFor(PictureSize stored, int orientation, const PictureFit& fit) {
-    if (!fit.enabled)
-        return 1;
+int shrinkFor(PictureSize stored, int orientation, PictureSize shown) {
     const PictureSize whole = upright(stored, orientation);
-    const PictureSize target = fitWithin(whole, fit.box);
     for (int shrink : {8, 4, 2}) {
-        if ((whole.width + shrink - 1) / shrink >= target.width &&
-            (whole.height + shrink - 1) / shrink >= target.height)
+        if ((whole.width + shrink - 1) / shrink >= shown.width &&
+            (whole.height + shrink - 1) / shrink >= shown.height)
             return shrink;
     }
     return 1;
 }
 
-} // namespace
-
-PictureKind pictureKindOf(std::span<const uint8_t> bytes) {
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return PictureKind::Jpeg;
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
-        return PictureKind::Bmp;
-    return PictureKind::Unknown;
+// A colour of the card's layout (red in the low byte) as 0xRRGGBB. A system colour looks different
+// on every desktop, so transparency over it is laid on the default grey.
+uint32_t backgroundRgb(uint32_t backColor) {
+    if (backColor & 0x80000000u)
+        return 0x808080;
+    return (backColor & 0xFF) << 16 | (backColor & 0xFF00) | (backColor >> 16 & 0xFF);
 }
+
+// Sets the size the player will show the picture at, from the size the file holds.
+void fitPicture(PreparedPicture& p, const PictureFit& fit, int cols, int rows) {
+    const PictureSize whole = upright(p.stored, p.orientation);
+    const CardPictureSize fitted = cardPictureSize(whole, fit, cols, rows);
+    p.shown = fitted.size;
+    p.scaled = p.shown != whole;
+    p.enlarged = fitted.enlarged;
+}
+
+} // namespace
 
 std::string PreparedPicture::summary() const {
     if (!rewritten)
@@ -77,52 +84,85 @@ std::string PreparedPicture::summary() const {
     if (recoded)
         return "picture " + sizeText(shown) + " written as a JPEG of quality " + std::to_string(kCardJpegQuality) +
                " (4:4:4), since Windows does not read its JPEG coding";
-    std::string text;
-    if (scaled)
-        text = "scaled " + sizeText(stored) + " to " + sizeText(shown);
-    if (orientation != 1) {
-        if (!text.empty())
-            text += ", ";
-        text += orientationWords(orientation);
-        if (!scaled)
-            text += " to " + sizeText(shown);
+    std::vector<std::string> parts;
+    if (converted) {
+        std::string part = std::string("converted from ") + pictureKindName(kind);
+        if (frames > 1)
+            part += " (the first of its " + std::to_string(frames) + " frames)";
+        if (!scaled && orientation == 1)
+            part += " at " + sizeText(shown);
+        parts.push_back(part);
     }
-    text += isBmp ? ", written as a 24-bit BMP"
-                  : ", written as a JPEG of quality " + std::to_string(kCardJpegQuality) + " (4:4:4)";
+    if (transparent)
+        parts.emplace_back("its transparent parts laid on the background colour");
+    if (enlarged)
+        parts.push_back("enlarged " + sizeText(stored) + " to " + sizeText(shown) +
+                        " so that the game window shows its menus and status bar whole");
+    else if (scaled)
+        parts.push_back("scaled " + sizeText(stored) + " to " + sizeText(shown));
+    if (orientation != 1)
+        parts.push_back(std::string(orientationWords(orientation)) +
+                        (scaled ? "" : " to " + sizeText(shown)));
+    parts.push_back(isBmp ? "written as a 24-bit BMP"
+                          : "written as a JPEG of quality " + std::to_string(kCardJpegQuality) + " (4:4:4)");
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : ", ") + part;
     return text;
 }
 
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
-                                   CardPlatform platform) {
+                                   CardPlatform platform, uint32_t backColor) {
     PreparedPicture p;
-    const PictureKind kind = pictureKindOf(file);
-    if (kind == PictureKind::Unknown)
-        return refused(std::move(p), "neither a JPEG nor a BMP file");
-    p.isBmp = kind == PictureKind::Bmp;
-    const std::string kindName = p.isBmp ? "BMP" : "JPEG";
+    p.kind = pictureKindOf(file);
+    if (p.kind == PictureKind::Unknown)
+        return refused(std::move(p),
+                       std::string("not a picture a card is made from (") + acceptedPictureKinds() + ")");
+    p.isBmp = p.kind == PictureKind::Bmp;
+    p.converted = p.kind != PictureKind::Jpeg && !p.isBmp;
+    const std::string kindName = pictureKindName(p.kind);
 
-    PictureVerdict verdict;
     std::optional<DecodedPicture> decoded;
-    if (p.isBmp) {
+    if (p.kind == PictureKind::Jpeg) {
+        PictureVerdict verdict = readJpegHeader(file.data(), file.size());
+        if (!verdict.ok())
+            return refused(std::move(p), describePictureVerdict(verdict, kindName));
+        p.orientation = exifOrientation(file);
+        p.stored = {verdict.width, verdict.height};
+        fitPicture(p, fit, cols, rows);
+        const int shrink = p.scaled && !p.enlarged ? shrinkFor(p.stored, p.orientation, p.shown) : 1;
+        JpegDecoding jpeg = decodeJpegChecked(file.data(), file.size(), shrink);
+        if (!jpeg.picture)
+            return refused(std::move(p), describePictureVerdict(jpeg.verdict, kindName));
+        decoded = std::move(jpeg.picture);
+    } else if (p.isBmp) {
+        PictureVerdict verdict;
         decoded = decodeBmp(file, verdict);
+        if (!decoded)
+            return refused(std::move(p), describePictureVerdict(verdict, kindName));
+        p.stored = {decoded->width, decoded->height};
+        fitPicture(p, fit, cols, rows);
     } else {
-        verdict = readJpegHeader(file.data(), file.size());
-        if (verdict.ok()) {
-            p.orientation = exifOrientation(file);
-            JpegDecoding jpeg = decodeJpegChecked(
-                file.data(), file.size(), shrinkFor({verdict.width, verdict.height}, p.orientation, fit));
-            verdict = std::move(jpeg.verdict);
-            decoded = std::move(jpeg.picture);
-        }
+        PhotoDecoding photo = decodePhoto(file, p.kind, backgroundRgb(backColor));
+        if (!photo.picture)
+            return refused(std::move(p), photo.refusal);
+        decoded = std::move(photo.picture);
+        p.stored = photo.stored;
+        p.orientation = photo.orientation;
+        p.transparent = photo.transparent;
+        p.frames = photo.frames;
+        fitPicture(p, fit, cols, rows);
+        // The JPEG it becomes is one the player opens.
+        const uint64_t pixels = static_cast<uint64_t>(p.shown.width) * static_cast<uint64_t>(p.shown.height);
+        if (pixels > kMaxPicturePixels || p.shown.width > kMaxPictureSide || p.shown.height > kMaxPictureSide)
+            return refused(std::move(p),
+                           describePictureVerdict({PictureFault::TooLarge, p.shown.width, p.shown.height, {}},
+                                                  kindName));
+        if (p.transparent && (backColor & 0x80000000u))
+            p.warnings.emplace_back(
+                "the picture's transparent parts are laid on grey, since the background is a "
+                "desktop colour, which differs from desktop to desktop");
     }
-    if (!decoded)
-        return refused(std::move(p), describePictureVerdict(verdict, kindName));
-
-    // As the file holds it, whatever fraction it was decoded at.
-    p.stored = {verdict.width, verdict.height};
-    const PictureSize whole = upright(p.stored, p.orientation);
-    p.shown = fit.enabled ? fitWithin(whole, fit.box) : whole;
-    p.scaled = p.shown != whole;
 
     const int32_t tileWidth = p.shown.width / cols, tileHeight = p.shown.height / rows;
     const std::string tiles = std::to_string(tileWidth) + " \u00D7 " + std::to_string(tileHeight);
@@ -134,16 +174,21 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.warnings.push_back("tiles of " + tiles + " pixels are smaller than " + std::to_string(kSmallTile) +
                              " pixels on a side and will be hard to tell apart");
 
-    p.recoded = p.orientation == 1 && !p.scaled && !p.isBmp && platform == CardPlatform::Windows &&
-                !isPlainJpeg(file);
-    if (p.orientation == 1 && !p.scaled && !p.recoded) {
+    p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled &&
+                platform == CardPlatform::Windows && !isPlainJpeg(file);
+    if (!p.converted && p.orientation == 1 && !p.scaled && !p.recoded) {
         p.bytes = std::move(file);
         return p;
     }
-    DecodedPicture picture = orientPicture(*decoded, p.orientation);
+    file = {};
+    DecodedPicture picture =
+        p.orientation == 1 ? std::move(*decoded) : orientPicture(*decoded, p.orientation);
     decoded.reset();
-    if (p.scaled)
-        picture = scaleDownByArea(picture, p.shown.width, p.shown.height);
+    if (p.scaled) {
+        const bool shrinking = p.shown.width <= picture.width && p.shown.height <= picture.height;
+        picture = shrinking ? scaleDownByArea(picture, p.shown.width, p.shown.height)
+                            : scaleSmoothly(picture, p.shown.width, p.shown.height);
+    }
     p.bytes = p.isBmp ? encodeCardBmp(picture) : encodeCardJpeg(picture);
     p.rewritten = true;
     return p;

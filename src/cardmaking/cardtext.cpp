@@ -1,6 +1,7 @@
 // Checking a card's text against the code page and its slot, in words a person can act on.
 #include "cardmaking/cardtext.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -19,11 +20,26 @@ std::ptrdiff_t characterCount(std::string_view utf8) {
     return count;
 }
 
+std::ptrdiff_t ampersands(std::string_view text) {
+    return std::count(text.begin(), text.end(), '&');
+}
+
 } // namespace
+
+std::string escapeAccessKeys(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + static_cast<std::size_t>(ampersands(text)));
+    for (const char c : text) {
+        out += c;
+        if (c == '&')
+            out += '&';
+    }
+    return out;
+}
 
 CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::size_t slot) {
     CardTextCheck check;
-    check.bytesLeft = static_cast<std::ptrdiff_t>(slot) - 1 - characterCount(utf8);
+    check.bytesLeft = static_cast<std::ptrdiff_t>(slot) - 1 - characterCount(utf8) - ampersands(utf8);
     if (const auto miss = firstCodePageMiss(utf8)) {
         check.miss = miss;
         const std::string where = " at character " + std::to_string(miss->position);
@@ -39,17 +55,18 @@ CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::s
         }
         return check;
     }
-    auto converted = utf8ToWindows1252(utf8);
-    check.bytesLeft = static_cast<std::ptrdiff_t>(slot) - 1 - static_cast<std::ptrdiff_t>(converted->size());
-    if (converted->find('\0') != std::string::npos) {
+    std::string stored = escapeAccessKeys(*utf8ToWindows1252(utf8));
+    check.bytesLeft = static_cast<std::ptrdiff_t>(slot) - 1 - static_cast<std::ptrdiff_t>(stored.size());
+    if (stored.find('\0') != std::string::npos) {
         check.problem = std::string(name) + " must not hold a NUL character";
         return check;
     }
-    if (converted->size() >= slot) {
-        check.problem = std::string(name) + " is " + std::to_string(converted->size()) +
-                        " characters long; at most " + std::to_string(slot - 1) + " fit";
+    if (stored.size() >= slot) {
+        check.problem = std::string(name) + " is " + std::to_string(stored.size()) + " characters long" +
+                        (ampersands(utf8) > 0 ? " with each & counted twice" : "") + "; at most " +
+                        std::to_string(slot - 1) + " fit";
         return check;
     }
-    check.bytes = std::move(converted);
+    check.bytes = std::move(stored);
     return check;
 }

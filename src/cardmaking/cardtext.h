@@ -18,9 +18,14 @@ struct CardTextCheck {
     std::string problem;
     std::optional<CodePageMiss> miss; // set when a character is the reason
     // Bytes the slot still has room for after the text and its NUL; negative when it is too long.
-    // One character is one byte in the code page.
+    // One character is one byte in the code page, an "&" two.
     std::ptrdiff_t bytesLeft = 0;
 };
 
 // Checks a UTF-8 text against its slot; name starts the problem's sentence ("--from", "The message").
+// The stored text has every "&" doubled (see escapeAccessKeys), and the doubling counts in the slot.
 CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::size_t slot);
+
+// The player shows a card's texts in labels that read a single "&" as the mark of an access key:
+// it hides itself and underlines the next letter. Every "&" doubled, the card shows the text as typed.
+std::string escapeAccessKeys(std::string_view text);

@@ -20,8 +20,9 @@ struct Reader {
     }
 };
 
-// The orientation inside a TIFF structure (the Exif segment's body after "Exif\0\0").
-int orientationInTiff(std::span<const uint8_t> tiff) {
+} // namespace
+
+int exifOrientationInTiff(std::span<const uint8_t> tiff) {
     Reader r{tiff};
     if (!r.has(0, 8))
         return 1;
@@ -50,8 +51,6 @@ int orientationInTiff(std::span<const uint8_t> tiff) {
     return 1;
 }
 
-} // namespace
-
 int exifOrientation(std::span<const uint8_t> jpeg) {
     if (jpeg.size() < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
         return 1;
@@ -73,7 +72,7 @@ int exifOrientation(std::span<const uint8_t> jpeg) {
         const auto body = jpeg.subspan(at + 4, length - 2);
         static constexpr uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0};
         if (marker == 0xE1 && body.size() >= 6 && std::equal(exif, exif + 6, body.begin()))
-            return orientationInTiff(body.subspan(6));
+            return exifOrientationInTiff(body.subspan(6));
         at += 2 + length;
     }
     return 1;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,19 @@ constexpr int32_t border = 4;
 constexpr int32_t menuBar = 26;
 constexpr int32_t statusBar = 23;
 
+// The multiple of step closest to value among those from low to high, the smaller on a tie; none
+// when no multiple lies in that range.
+std::optional<int32_t> nearestMultiple(double value, int32_t step, int32_t low, int32_t high) {
+    if (step < 1)
+        return std::nullopt;
+    const int32_t first = (std::max(low, step) + step - 1) / step * step, last = high / step * step;
+    if (first > last)
+        return std::nullopt;
+    const auto below = std::clamp(static_cast<int32_t>(std::floor(value / step)) * step, first, last);
+    const auto above = std::clamp(below + step, first, last);
+    return std::abs(value - below) <= std::abs(value - above) ? below : above;
+}
+
 } // namespace
 
 PictureSize defaultFitBox() {
@@ -38,4 +53,34 @@ PictureSize fitWithin(PictureSize size, PictureSize box) {
         return std::clamp(static_cast<int32_t>(std::lround(side * scale)), 1, limit);
     };
     return {shrink(size.width, box.width), shrink(size.height, box.height)};
+}
+
+CardPictureSize cardPictureSize(PictureSize whole, const PictureFit& fit, int32_t cols, int32_t rows) {
+    if (!fit.enabled || whole.width < 1 || whole.height < 1)
+        return {whole};
+    const PictureSize box = fit.box;
+    const PictureSize fitted = fitWithin(whole, box);
+    const double widthScale = static_cast<double>(box.width) / whole.width,
+                 heightScale = static_cast<double>(box.height) / whole.height;
+    if (fitted != whole) {
+        const double scale = std::min(widthScale, heightScale);
+        const int32_t widest = std::min(box.width, whole.width), tallest = std::min(box.height, whole.height);
+        return {{nearestMultiple(whole.width * scale, cols, 1, widest).value_or(fitted.width),
+                 nearestMultiple(whole.height * scale, rows, 1, tallest).value_or(fitted.height)}};
+    }
+    const int32_t narrowest = std::min(kNarrowestGameWindow, box.width);
+    if (whole.width >= narrowest)
+        return {whole};
+    // As wide as the window needs, unless the box's height stops the picture first.
+    const double toNarrowest = static_cast<double>(narrowest) / whole.width;
+    const bool heightStops = heightScale < toNarrowest;
+    const double scale = heightStops ? heightScale : toNarrowest;
+    if (scale <= 1.0)
+        return {whole};
+    const int32_t lowest = heightStops ? static_cast<int32_t>(std::floor(whole.width * scale)) : narrowest;
+    const auto width = nearestMultiple(whole.width * scale, cols, lowest, box.width);
+    const auto height = nearestMultiple(whole.height * scale, rows, 1, box.height);
+    const PictureSize size{width.value_or(static_cast<int32_t>(std::lround(whole.width * scale))),
+                           height.value_or(static_cast<int32_t>(std::lround(whole.height * scale)))};
+    return {size, size != whole};
 }

@@ -102,8 +102,8 @@ protected:
         player = readBytes(binaryPath("tilvaro-test-player", TILVARO_TEST_PLAYER));
         ASSERT_FALSE(player.empty());
         tune = smallTune();
-        // Small enough to go on a card as they are.
-        jpeg = makePhoto("rgb", 120, 90);
+        // Small enough for the screen and wide enough for the game window, so they go on as they are.
+        jpeg = makePhoto("rgb", 560, 420);
         bmp = makePhoto("bmp", 600, 450);
         dir.write("player", player);
         dir.write("tune.mid", tune);
@@ -125,7 +125,7 @@ TEST_F(CardWriterTest, CardReadsBackFieldForField) {
         longRecipient += "\u00E9";
     longRecipient += "Ann \u20AC";
     const WriterRun r = writer({"--player",     dir.path("player"),
-                                "--from",       "Zo\u00EB",
+                                "--from",       "Zo\u00EB & Max",
                                 "--to",         longRecipient,
                                 "--message",    "Dear Ann,\\nhappy days\nbye \\\\n",
                                 "--picture",    dir.path("bitmap.jpg"),
@@ -149,7 +149,7 @@ TEST_F(CardWriterTest, CardReadsBackFieldForField) {
     ASSERT_TRUE(reader.open(dir.path("card")));
     const auto t = reader.readTrailer();
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Sender, "Zo\xEB");
+    EXPECT_EQ(t->Sender, "Zo\xEB && Max") << "an & is stored doubled, so the card shows it as typed";
     EXPECT_EQ(t->Recipient, std::string(122, '\xE9') + "Ann \x80");
     EXPECT_EQ(t->Message, "Dear Ann,\nhappy days\nbye \\n");
     EXPECT_EQ(t->PictureSize, bmp.size());
@@ -180,7 +180,7 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
 // A Windows card is named as Windows runs programs, and its JPEG is one Windows' decoder opens;
 // the shared runtime is a Linux matter.
 TEST_F(CardWriterTest, AWindowsCardIsAnExeWithAPictureWindowsReads) {
-    const auto arithmetic = makePhoto("arithmetic", 120, 90);
+    const auto arithmetic = makePhoto("arithmetic", 560, 420);
     dir.write("arithmetic.jpg", arithmetic);
     struct Case {
         const char* platform;
@@ -310,6 +310,7 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"sender too long", {"--from", std::string(128, 'a')}, 2, "--from"},
         {"sender too long in Windows-1252", {"--from", std::string(127, 'a') + "\u00E9"}, 2, "at most 127"},
         {"message too long", {"--message", std::string(256, 'm')}, 2, "at most 255"},
+        {"message too long by its &", {"--message", std::string(254, 'm') + "&"}, 2, "each & counted twice"},
         {"character the code page lacks", {"--to", "Dear \u03A9mega"}, 2, "'\u03A9' (U+03A9) at character 6"},
         {"invalid UTF-8", {"--message", "ab\xC3"}, 2, "not valid UTF-8 at character 3"},
         {"columns below 3", {"--cols", "2"}, 2, "--cols"},
@@ -320,13 +321,16 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"colour without #", {"--back-color", "808080"}, 2, "--back-color"},
         {"unknown option", {"--colour", "red"}, 2, "unknown option"},
         {"option without value", {"--tune"}, 2, "needs a value"},
-        {"picture neither JPEG nor BMP", {"--picture", dir.path("notes.txt")}, 1, "neither a JPEG nor a BMP"},
-        {"empty picture", {"--picture", dir.path("empty")}, 1, "neither a JPEG nor a BMP"},
+        {"picture of no kind a card is made from",
+         {"--picture", dir.path("notes.txt")},
+         1,
+         "not a picture a card is made from (JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP)"},
+        {"empty picture", {"--picture", dir.path("empty")}, 1, "not a picture a card is made from"},
         {"JPEG cut short", {"--picture", dir.path("truncated.jpg")}, 1, "truncated JPEG"},
         {"random bytes after BM", {"--picture", dir.path("fake.bmp")}, 1, "BMP"},
         {"picture beyond what the player holds", {"--picture", dir.path("huge-claim.bmp")}, 1, "larger than"},
         {"picture too small for its tiles",
-         {"--picture", dir.path("speck.bmp"), "--cols", "5"},
+         {"--picture", dir.path("speck.bmp"), "--cols", "5", "--no-fit"},
          1,
          "too small"},
         {"player that is another program", {"--player", writerPath()}, 1, "not a Tilvaro player"},
@@ -472,16 +476,26 @@ TEST_F(CardWriterTest, PhotoIsTurnedAndFittedAndTheWriterSaysSo) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(
         r.out.substr(0, r.out.find('\n')),
-        "scaled 400 \u00D7 300 to 150 \u00D7 200, turned 90\u00B0, written as a JPEG of quality 92 (4:4:4)");
+        "scaled 400 \u00D7 300 to 148 \u00D7 200, turned 90\u00B0, written as a JPEG of quality 92 (4:4:4)");
 
     const WriterRun same = writer(
         {"--player", dir.path("player"), "--picture", dir.path("picture.jpg"), "-o", dir.path("card")});
     ASSERT_EQ(same.exitCode, 0) << same.err;
-    EXPECT_NE(same.out.find("picture 120 \u00D7 90 appended as it is"), std::string::npos) << same.out;
+    EXPECT_NE(same.out.find("picture 560 \u00D7 420 appended as it is"), std::string::npos) << same.out;
 
+    // A picture too narrow for the game window is enlarged to a size that divides by the board.
     dir.write("small.jpg", makePhoto("rgb", 80, 60));
+    const WriterRun enlarged = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"),
+                                       "--cols", "5", "-o", dir.path("card")});
+    ASSERT_EQ(enlarged.exitCode, 0) << enlarged.err;
+    EXPECT_EQ(enlarged.err, "");
+    EXPECT_EQ(
+        enlarged.out.substr(0, enlarged.out.find('\n')),
+        "enlarged 80 \u00D7 60 to 525 \u00D7 392 so that the game window shows its menus and status bar "
+        "whole, written as a JPEG of quality 92 (4:4:4)");
+
     const WriterRun tiles = writer({"--player", dir.path("player"), "--picture", dir.path("small.jpg"),
-                                    "--cols", "5", "-o", dir.path("card")});
+                                    "--cols", "5", "--no-fit", "-o", dir.path("card")});
     EXPECT_EQ(tiles.exitCode, 0);
     EXPECT_NE(tiles.err.find("warning: tiles of 16 \u00D7 15 pixels are smaller than 24"), std::string::npos)
         << tiles.err;
@@ -525,7 +539,8 @@ TEST_F(CardWriterTest, SpecialFilesAreNeitherReadNorReplaced) {
 TEST_F(CardWriterTest, HelpShowsTheDefaults) {
     const WriterRun r = writer({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    for (const char* text : {"--cols N", "(default: 4)", "(default: 1)", "#808080", "--show CARD"})
+    for (const char* text : {"--cols N", "(default: 4)", "(default: 1)", "#808080", "--show CARD",
+                             "a JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP picture"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

@@ -47,18 +47,55 @@ class Maker:
             return f.read()
 
 
-def find_image(d, wid, expected):
-    """Where expected lies on the screen inside the window, or None."""
+def mean_of(image, x0, y0, x1, y1):
+    """The mean colour of a box of an image."""
+    sums, n = [0, 0, 0], 0
+    for y in range(y0, y1):
+        row = image.row(y, x0, x1 - x0)
+        for k in range(3):
+            sums[k] += sum(row[k::3])
+        n += x1 - x0
+    return tuple(v / n for v in sums)
+
+
+def board_in_preview(d, wid, board, back, cols, rows):
+    """True when the maker window shows the board shrunk into its preview: the preview is found by the gap, the
+    one flat rectangle of the background colour there, and each tile's middle must show the board's colours
+    there on average (a shrunk picture is never the same pixel for pixel)."""
     left, top, width, height = d.geometry(wid)
     shot = d.grab(left, top, width, height)
-    first = expected.row(0)
-    for dy in range(height - expected.height + 1):
-        row, start = shot.row(dy), 0
-        while (at := row.find(first, start)) >= 0:
-            if at % 3 == 0 and shot.crop(at // 3, dy, expected.width, expected.height).data == expected.data:
-                return left + at // 3, top + dy
-            start = at + 1
-    return None
+    colour = bytes(back)
+    gap = []
+    for y in range(height):
+        row, at = shot.row(y), -1
+        while (at := row.find(colour * 30, at + 1)) >= 0 and at % 3:
+            pass
+        if at >= 0:
+            end = at
+            while row[end:end + 3] == colour:
+                end += 3
+            gap.append((y, at // 3, end // 3))
+    if not gap:
+        return False
+    # The gap's flat middle; the rows of its edges are blended with the tiles around it.
+    gy0, gy1 = gap[0][0], gap[-1][0] + 1
+    gx0, gx1 = max(g[1] for g in gap), min(g[2] for g in gap)
+    tw, th = board.width // cols, board.height // rows
+    scale = (gx1 - gx0 + 1) / tw
+    right, bottom = gx1 + 0.5, gy1 + 0.5
+    for r in range(rows):
+        for c in range(cols):
+            if (c, r) == (cols - 1, rows - 1):
+                continue
+            box = (c * tw + tw // 4, r * th + th // 4, (c + 1) * tw - tw // 4, (r + 1) * th - th // 4)
+            want = mean_of(board, *box)
+            seen = mean_of(shot, *(round(right - (board.width - box[0]) * scale),
+                                   round(bottom - (board.height - box[1]) * scale),
+                                   round(right - (board.width - box[2]) * scale),
+                                   round(bottom - (board.height - box[3]) * scale)))
+            if max(abs(a - b) for a, b in zip(want, seen)) > 12:
+                return False
+    return True
 
 
 def trailer_of(path):
@@ -72,7 +109,8 @@ def trailer_of(path):
 
 def case_card_made_in_the_maker_window(d):
     cols, rows, back = 4, 3, "#203040"
-    picture, pixels = marked_picture(d, 300, 201, cols, rows)
+    # Wide enough for the game window, so the card carries it as it is.
+    picture, pixels = marked_picture(d, 540, 300, cols, rows)
     tune = d.path("tune.mid")
     d.tool("tilvaro-gen-tune", tune)
     maker = Maker(d)
@@ -98,11 +136,12 @@ def case_card_made_in_the_maker_window(d):
     d.keys(colour, "Return")
     d.wait_gone("^Background colour$", maker.process.pid)
 
-    # The preview is the board the card will show, pixel for pixel (the picture fits the preview whole).
+    # The preview is the board the card will show, shrunk to the preview.
     tiles = bevelled(pixels, cols, rows)
     solved = list(range(cols * rows - 1)) + [None]
     board = board_image(tiles, cols, rows, solved, rgb_of(back))
-    wait_for("the board preview in the maker window", lambda: find_image(d, maker.wid, board), timeout=20)
+    wait_for("the board preview in the maker window",
+             lambda: board_in_preview(d, maker.wid, board, rgb_of(back), cols, rows), timeout=20)
 
     # Tried first: the card runs from a private folder that goes when the card ends.
     maker.keys("alt+t")

@@ -64,6 +64,9 @@ def case_installed_package_makes_and_plays_a_card(d):
     [deb] = glob.glob(os.path.join(out, "*.deb"))
     depends = run(["dpkg-deb", "-f", deb, "Depends"]).strip()
     recommends = run(["dpkg-deb", "-f", deb, "Recommends"]).strip()
+    for library in ("libqt6widgets6", "libfluidsynth3", "libjpeg62-turbo", "libcanberra0", "libheif1",
+                    "qt6-image-formats-plugins"):
+        check(library in depends, f"the package does not depend on {library}: {depends}")
     check("libcanberra-pulse" in recommends and "libcanberra-pulse" not in depends,
           f"libcanberra-pulse is not only recommended: Depends {depends}; Recommends {recommends}")
 
@@ -73,7 +76,8 @@ def case_installed_package_makes_and_plays_a_card(d):
     root = d.path("root")
     run(["cp", "-a", package_root(depends), root])
     shutil.copy(deb, os.path.join(root, "tmp", "tilvaro.deb"))
-    run(["chroot", root, "apt-get", "install", "--yes", "--no-install-recommends", "/tmp/tilvaro.deb"], env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+    run(["chroot", root, "apt-get", "install", "--yes", "--no-install-recommends", "/tmp/tilvaro.deb"],
+        env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
     check(installed(root, "tilvaro"), "apt did not install the package")
     for package in ("libcanberra-pulse", "pulseaudio"):
         check(not installed(root, package), f"the root has {package}, which the package only recommends")
@@ -96,7 +100,8 @@ def case_installed_package_makes_and_plays_a_card(d):
     # The installed writer finds the installed executable parts: a portable card by default, and a small
     # card that plays on the root's own libraries.
     cols, rows, back = 3, 3, "#204060"
-    picture, pixels = marked_picture(d, 240, 180, cols, rows)
+    # As wide as the game window needs and within the laptop's screen, so it goes on as it is.
+    picture, pixels = marked_picture(d, 540, 360, cols, rows)
     shutil.copy(picture, os.path.join(files, "picture.bmp"))
     d.tool("tilvaro-gen-tune", os.path.join(files, "tune.mid"))
     writer = bwrap_in_root(d, root, files) + ["/usr/bin/tilvaro-card", "--picture", "/run/files/picture.bmp",
@@ -125,6 +130,7 @@ def case_installed_package_makes_and_plays_a_card(d):
     exit_card(d, card, game)
 
     # A purge leaves nothing the package owned.
-    run(["chroot", root, "apt-get", "purge", "--yes", "tilvaro"], env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
+    run(["chroot", root, "apt-get", "purge", "--yes", "tilvaro"],
+        env={**os.environ, "DEBIAN_FRONTEND": "noninteractive"})
     left = [p for p in listed if p.startswith("/usr/") and os.path.isfile(os.path.join(root, p[1:]))]
     check(not left, f"purging the package left {left}")

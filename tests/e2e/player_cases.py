@@ -76,7 +76,7 @@ def exit_card(d, card, game):
 
 def case_startup_and_exit(d):
     picture, tune = picture_and_tune(d)
-    card_path = d.make_card("card", "--from", "Ann", "--to", "Bob", "--picture", picture, "--tune", tune,
+    card_path = d.make_card("card", "--from", "Ann", "--to", "Bob", "--picture", picture, "--no-fit", "--tune", tune,
                             "--cols", 3, "--rows", 3, "--mode", 1)
     tmp = d.path("tmp")
     card = d.run_card(card_path, tmp)
@@ -119,7 +119,8 @@ def marked_picture(d, width, height, cols, rows):
 
 def start_board_card(d, width, height, cols, rows, back):
     path, picture = marked_picture(d, width, height, cols, rows)
-    card_path = d.make_card("card", "--picture", path, "--cols", cols, "--rows", rows, "--mode", 1,
+    # Kept at its size, so the board holds the picture's very pixels.
+    card_path = d.make_card("card", "--picture", path, "--no-fit", "--cols", cols, "--rows", rows, "--mode", 1,
                             "--back-color", back)
     card = d.run_card(card_path, d.path("tmp"))
     game = card.game_window()
@@ -281,7 +282,9 @@ def case_numeric_card(d):
 
 def case_thumbnail_and_about(d):
     picture, _ = picture_and_tune(d)
-    card = d.run_card(d.make_card("card", "--picture", picture, "--cols", 3, "--rows", 3), d.path("tmp"))
+    # Kept at its size, so the thumbnail is half the 300 x 200 picture.
+    card = d.run_card(d.make_card("card", "--picture", picture, "--no-fit", "--cols", 3, "--rows", 3),
+                      d.path("tmp"))
     game = card.game_window()
     dismiss_greeting(d, card)
 
@@ -460,7 +463,7 @@ def case_planted_symlink(d):
         f.write(b"not yours to overwrite\n")
     for name in UNPACKED:
         os.symlink(mine, os.path.join(tmp, name))
-    card = d.run_card(d.make_card("card", "--picture", picture, "--tune", tune), tmp)
+    card = d.run_card(d.make_card("card", "--picture", picture, "--no-fit", "--tune", tune), tmp)
     game = card.game_window()
     # The greeting comes up after the board; keys sent before it shows could land in it.
     card.window(GREETING)

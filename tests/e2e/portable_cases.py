@@ -124,7 +124,7 @@ def case_portable_in_minimal_root(d):
     cols, rows, back = 4, 3, "#2040a0"
     picture_path, picture = marked_picture(d, 302, 203, cols, rows)
     tiles = bevelled(picture, cols, rows)
-    card_path = portable_card(d, "card", "--from", "Ann", "--to", "Bob", "--picture", picture_path,
+    card_path = portable_card(d, "card", "--from", "Ann", "--to", "Bob", "--picture", picture_path, "--no-fit",
                               "--cols", cols, "--rows", rows, "--mode", 1, "--back-color", back)
     home, tmp = d.path("home"), d.path("tmp")
 

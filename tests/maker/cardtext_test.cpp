@@ -24,6 +24,11 @@ TEST(CardText, FitsCountsAndNamesTheFirstMiss) {
         {"a character outside the basic plane", "hi 🎂", kMessageSlot, false, 251, 4,
          "X holds '🎂' (U+1F382) at character 4, which the card's Windows-1252 code page cannot store"},
         {"a NUL", std::string("a\0b", 3), kSenderSlot, false, 124, 0, "X must not hold a NUL character"},
+        {"an & takes two bytes", "dash & quotes", kSenderSlot, true, 113, 0, ""},
+        {"an & that overfills the slot", std::string(126, 'a') + "&", kSenderSlot, false, -1, 0,
+         "X is 128 characters long with each & counted twice; at most 127 fit"},
+        {"an & before a miss", "&Ω", kSenderSlot, false, 124, 2,
+         "X holds 'Ω' (U+03A9) at character 2, which the card's Windows-1252 code page cannot store"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -33,4 +38,10 @@ TEST(CardText, FitsCountsAndNamesTheFirstMiss) {
         EXPECT_EQ(check.miss ? check.miss->position : 0u, c.missAt);
         EXPECT_EQ(check.problem, c.problem);
     }
+}
+
+TEST(CardText, EveryAmpersandIsStoredDoubledSoTheCardShowsItAsTyped) {
+    EXPECT_EQ(checkCardText("X", "dash & quotes", kMessageSlot).bytes, "dash && quotes");
+    EXPECT_EQ(checkCardText("X", "&&Zoë&", kMessageSlot).bytes, "&&&&Zo\xEB&&");
+    EXPECT_EQ(escapeAccessKeys("R&D"), "R&&D");
 }

@@ -10,8 +10,11 @@
 #include "sound/fluidmediaplayer.h"
 #include "tunes.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -20,6 +23,9 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -100,7 +106,7 @@ protected:
 };
 
 TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
-    const std::string picture = writePicture(dir, "holiday.bmp", 300, 200);
+    const std::string picture = writePicture(dir, "holiday.bmp", 600, 400);
     const std::string tune = dir.path("song.mid");
     const std::vector<char> tuneBytes = tunes::makeTune(8);
     dir.write("song.mid", std::vector<uint8_t>(tuneBytes.begin(), tuneBytes.end()));
@@ -140,7 +146,7 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     const std::optional<CardTrailer> trailer = reader.readTrailer();
     ASSERT_TRUE(trailer);
     EXPECT_EQ(trailer->Sender, "Zo\xEB");
-    EXPECT_EQ(trailer->Recipient, "Ben & Co");
+    EXPECT_EQ(trailer->Recipient, "Ben && Co") << "stored so that the card shows the & as typed";
     EXPECT_EQ(trailer->Message, "Happy birthday!\nSee you on Sunday \x96 \x80"
                                 "5 says so.");
     EXPECT_EQ(trailer->BoardCols, 5);
@@ -149,7 +155,7 @@ TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     EXPECT_EQ(trailer->BackColor, 0x00403020u);
     EXPECT_EQ(trailer->PictureIsBmp, 1);
     EXPECT_EQ(reader.readPicture(*trailer).bytes, readBytes(picture))
-        << "a small upright picture goes on as it is";
+        << "an upright picture that fits goes on as it is";
     EXPECT_EQ(reader.readTune(*trailer).bytes, readBytes(tune));
 
     EXPECT_EQ(lastFolder(MakerFolder::Picture).toStdString(), dir.root.string());
@@ -163,15 +169,22 @@ TEST_F(MakerWindowTest, RefusedPictureShowsTheWritersWordsAndWritesNothing) {
         int cols;
         const char* words; // as the writer puts it
     };
-    QImage tiny(4, 4, QImage::Format_RGB888);
-    tiny.fill(Qt::white);
-    tiny.save(QString::fromStdString(dir.path("tiny.bmp")), "BMP");
+    // Wide enough for the game window, so it keeps its size, and lower than the board's rows.
+    QImage sliver(600, 3, QImage::Format_RGB888);
+    sliver.fill(Qt::white);
+    sliver.save(QString::fromStdString(dir.path("sliver.bmp")), "BMP");
     std::vector<uint8_t> truncated = readBytes(writePicture(dir, "whole.bmp", 64, 64));
     truncated.resize(truncated.size() / 2);
+    const std::vector<uint8_t> screenshot = makePhoto("png", 64, 48);
     const Case cases[] = {
-        {"not a picture", {'h', 'e', 'l', 'l', 'o'}, 4, "neither a JPEG nor a BMP file"},
+        {"not a picture",
+         {'h', 'e', 'l', 'l', 'o'},
+         4,
+         "not a picture a card is made from (JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP)"},
         {"a bitmap cut short", truncated, 4, ""},
-        {"fewer pixels than tiles", readBytes(dir.path("tiny.bmp")), 5, "too small for 5 \u00D7 4 tiles"},
+        {"a screenshot cut short", std::vector<uint8_t>(screenshot.begin(), screenshot.begin() + 300), 4,
+         "damaged PNG"},
+        {"fewer pixels than tiles", readBytes(dir.path("sliver.bmp")), 5, "too small for 5 \u00D7 4 tiles"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,6 +305,34 @@ TEST_F(MakerWindowTest, GreetingShowsTheTextsAndMarksWhatTheCardCannotHold) {
     EXPECT_EQ(greeting->LabelMessage->text(), QStringLiteral("Hi there"));
 }
 
+// The greeting label's text as a person sees it, and the characters drawn underlined.
+std::pair<QString, QString> shownText(const QLabel* label) {
+    if (label->textFormat() == Qt::PlainText)
+        return {label->text(), {}};
+    QTextDocument document;
+    document.setHtml(label->text());
+    QString underlined;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontUnderline())
+                underlined += it.fragment().text();
+    return {document.toPlainText(), underlined};
+}
+
+TEST_F(MakerWindowTest, AnAmpersandShowsAsTypedAndTakesTwoBytes) {
+    const TFormProgress* greeting = window.findChild<GreetingPreview*>()->greeting();
+    find<QLineEdit>("sender")->setText(QStringLiteral("Tom & Jerry"));
+    find<QPlainTextEdit>("message")->setPlainText(QStringLiteral("dash & quotes && more"));
+    EXPECT_EQ(shownText(greeting->LabelSender), std::pair(QStringLiteral("Tom & Jerry"), QString()));
+    EXPECT_EQ(shownText(greeting->LabelMessage),
+              std::pair(QStringLiteral("dash & quotes && more"), QString()));
+    EXPECT_EQ(text("senderLeft"), QStringLiteral("115 left"));
+    EXPECT_EQ(text("messageLeft"), QStringLiteral("231 left"));
+    // While a text cannot go on the card, the preview still shows it as typed.
+    find<QLineEdit>("recipient")->setText(QStringLiteral("\u03A9 & Co"));
+    EXPECT_EQ(shownText(greeting->LabelRecipient).first, QStringLiteral("\u03A9 & Co"));
+}
+
 TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
     const std::string picture = writePicture(dir, "photo.mid", 120, 90); // a picture, whatever its name says
     const std::vector<char> tune = tunes::makeTune(2);
@@ -314,8 +355,65 @@ TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
     drop(other);
     EXPECT_EQ(find<QLineEdit>("picturePath")->text().toStdString(), picture);
     EXPECT_EQ(find<QLineEdit>("tunePath")->text().toStdString(), tunePath);
-    EXPECT_TRUE(text("outcome").contains(QStringLiteral("neither a JPEG or BMP picture nor a MIDI tune")));
+    EXPECT_TRUE(text("outcome").contains(
+        QStringLiteral("neither a picture (JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP) nor a MIDI tune")));
     EXPECT_FALSE(find<QLabel>("boardPreview")->pixmap().isNull());
+
+    const std::string photo = dir.write("IMG_0001", makePhoto("heic", 640, 480));
+    QSignalSpy again(&window, &MakerWindow::pictureReady);
+    drop(photo);
+    waitFor(again);
+    EXPECT_EQ(find<QLineEdit>("picturePath")->text().toStdString(), photo);
+}
+
+// A screenshot with transparent parts is converted as the writer converts it, on the card's colour,
+// and prepared again when the colour changes.
+TEST_F(MakerWindowTest, ScreenshotIsPreviewedOnTheCardsBackground) {
+    choosePicture(dir.write("shot.png", makePhoto("png-alpha", 640, 480)));
+    const QString note = text("pictureNote");
+    EXPECT_TRUE(
+        note.startsWith(QStringLiteral("converted from PNG at 640 \u00D7 480, its transparent parts laid "
+                                       "on the background colour")))
+        << note.toStdString();
+    // The left quarter is clear, so the column of tiles there shows the background.
+    const auto near = [](QRgb seen, QRgb want) {
+        return std::abs(qRed(seen) - qRed(want)) <= 4 && std::abs(qGreen(seen) - qGreen(want)) <= 4 &&
+               std::abs(qBlue(seen) - qBlue(want)) <= 4;
+    };
+    EXPECT_TRUE(near(cellColour(0, 1, 4, 4), qRgb(0x80, 0x80, 0x80))) << std::hex << cellColour(0, 1, 4, 4);
+    QSignalSpy ready(&window, &MakerWindow::pictureReady);
+    window.setBackColor(0x00FF0000); // blue
+    waitFor(ready);
+    EXPECT_TRUE(near(cellColour(0, 1, 4, 4), qRgb(0, 0, 0xFF))) << std::hex << cellColour(0, 1, 4, 4);
+
+    ASSERT_TRUE(save(dir.path("card")));
+    CardReader reader;
+    ASSERT_TRUE(reader.open(dir.path("card")));
+    const auto trailer = reader.readTrailer();
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->PictureIsBmp, 0) << "the card holds a JPEG";
+}
+
+TEST_F(MakerWindowTest, PictureDialogOffersEveryKindACardIsMadeFrom) {
+    QStringList filters;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    find<QPushButton>("choosePicture")->click();
+    ASSERT_FALSE(filters.isEmpty());
+    const QString pictures = filters.first();
+    const QStringList patterns =
+        pictures.mid(pictures.indexOf(QLatin1Char('(')) + 1).chopped(1).split(QLatin1Char(' '));
+    for (const char* name :
+         {"IMG_0001.HEIC", "IMG_0002.heif", "Screenshot.png", "scan.jfif", "old.JPE", "a.jpeg", "b.JPG",
+          "sticker.webp", "funny.gif", "scan.tif", "scan.TIFF", "paint.bmp"})
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(QDir::match(patterns, QStringLiteral("song.mid")));
 }
 
 TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {

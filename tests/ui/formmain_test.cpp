@@ -1,5 +1,6 @@
 // The real game window on a real card file, with stand-ins only for the person, the sounds,
 // the tune device and the tick.
+#include "cardmaking/screenfit.h"
 #include "desktop/systemcolors.h"
 #include "desktop/tilvaroapplication.h"
 #include "main/boardview.h"
@@ -9,8 +10,8 @@
 #include "uitestsupport.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -804,6 +805,27 @@ TEST_F(GameWindow, MenuBarAndStatusBarKeepTheDesktopColours) {
     EXPECT_EQ(form->StatusBar->palette().color(QPalette::Window), desktop);
     EXPECT_EQ(form->StatusPanels[0]->palette().color(QPalette::Window), desktop);
     EXPECT_EQ(form->Board->palette().color(QPalette::Window), QColor(0x80, 0x80, 0x80));
+}
+
+// The card writer enlarges a picture narrower than this; at that width the window must still show
+// its three menus and its three status panels whole, and one pixel less must cut a panel.
+TEST_F(GameWindow, AtTheWritersNarrowestWidthMenusAndStatusPanelsShowWhole) {
+    CardSpec spec = PictureCard();
+    spec.picture = EncodeJpeg(TestPicture(kNarrowestGameWindow, 200));
+    Start(spec);
+    ASSERT_EQ(form->Board->width(), kNarrowestGameWindow);
+    ASSERT_EQ(form->width(), kNarrowestGameWindow) << "the window is as wide as its picture";
+    const QMenuBar* menus = form->menuBar();
+    const auto* folded = menus->findChild<QWidget*>(QStringLiteral("qt_menubar_ext_button"));
+    EXPECT_TRUE(folded == nullptr || !folded->isVisible()) << "menus folded behind \u00BB";
+    ASSERT_EQ(menus->actions().size(), 3);
+    for (QAction* menu : menus->actions())
+        EXPECT_LE(menus->actionGeometry(menu).right(), menus->width() - 1) << menu->text().toStdString();
+    const auto panelRight = [this](int i) {
+        return form->StatusPanels[i]->mapTo(form.get(), QPoint(form->StatusPanels[i]->width() - 1, 0)).x();
+    };
+    EXPECT_EQ(panelRight(2), form->width() - 1) << "the last panel ends at the window's edge";
+    EXPECT_LT(panelRight(1), panelRight(2));
 }
 
 TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {

@@ -234,8 +234,8 @@ std::string cardWriterHelp() {
            "  --to TEXT           recipient's name, up to 127 characters (default: empty)\n"
            "  --message TEXT      greeting, up to 255 characters; \\n or a line feed starts a new\n"
            "                      line, \\\\ is a backslash (default: empty, the player's own greeting)\n"
-           "  --picture FILE      a JPEG or BMP picture, told apart by content (default: none, a\n"
-           "                      numeric puzzle)\n"
+           "  --picture FILE      a JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP picture, told apart by\n"
+           "                      content (default: none, a numeric puzzle)\n"
            "  --tune FILE         a Standard MIDI File (.mid) (default: none)\n"
            "  --cols N            board columns, 3 to 20 (default: " +
            cols +
@@ -254,7 +254,7 @@ std::string cardWriterHelp() {
            fit +
            ", so the whole game window shows on a\n"
            "                      1366 x 768 laptop)\n"
-           "  --no-fit            keep the picture's own size\n"
+           "  --no-fit            keep the picture's own size, neither shrunk nor enlarged\n"
            "  --shared-runtime    make a small card for a computer that has the player's libraries\n"
            "                      installed (default: a portable card, which carries them)\n"
            "  --for SYSTEM        linux or windows: the system the card opens on (default: linux);\n"
@@ -269,12 +269,21 @@ std::string cardWriterHelp() {
            "  -h, --help          show this help\n"
            "  --version           show the version\n"
            "\n"
-           "A picture is checked with the player's own decoders, turned upright by its EXIF\n"
-           "orientation and shrunk to the --fit size with an area filter; a picture that needs\n"
-           "neither goes on the card byte for byte, a changed one as a JPEG of quality 92 without\n"
-           "chroma subsampling (a BMP stays a 24-bit BMP). A card for Windows gets the same JPEG\n"
-           "when its own uses a coding Windows does not read (arithmetic, lossless, 12-bit).\n"
+           "A JPEG or BMP picture is checked with the player's own decoders; a PNG, HEIC, WebP,\n"
+           "GIF or TIFF one (a screenshot, a phone's photo) is converted to the card's JPEG, a\n"
+           "GIF's first frame, transparent parts laid on the background colour. A picture is\n"
+           "turned upright by the orientation it records and shrunk to the --fit size with an area\n"
+           "filter; one narrower than the game window's menus and status bar (" +
+           std::to_string(kNarrowestGameWindow) +
+           " pixels) is\n"
+           "enlarged smoothly until they show whole. A scaled picture takes the closest size that\n"
+           "divides by the columns and the rows, so no strip of background shows. A JPEG or BMP\n"
+           "that needs none of this goes on the card byte for byte, a changed or converted one as\n"
+           "a JPEG of quality 92 without chroma subsampling (a BMP stays a 24-bit BMP). A card for\n"
+           "Windows gets the same JPEG when its own uses a coding Windows does not read\n"
+           "(arithmetic, lossless, 12-bit).\n"
            "\n"
-           "Texts are stored in the Windows-1252 code page. Exit status: 0 done, 1 an input or\n"
-           "output problem, 2 a usage error.\n";
+           "Texts are stored in the Windows-1252 code page, every & doubled so that the card shows\n"
+           "it as typed (it counts twice). Exit status: 0 done, 1 an input or output problem, 2 a\n"
+           "usage error.\n";
 }

@@ -4,11 +4,19 @@
 #include "cardshow.h"
 #include "cardwriteroptions.h"
 
+#include <QString>
+#include <QtGlobal>
 #include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
+    // The writer says in its own words why a picture is refused; what Qt's image readers print on
+    // the way through a damaged file ("libpng error: ...") is left out.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::cerr << "tilvaro-card: " << message.toStdString() << '\n';
+    });
     const std::vector<std::string> args(argv + 1, argv + argc);
     const ParsedArguments parsed = parseCardWriterArguments(args);
     if (!parsed.options) {

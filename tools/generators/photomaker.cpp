@@ -1,6 +1,8 @@
 // Writes the test pictures with libjpeg, the way cameras, phones and print shops write them.
 #include "photomaker.h"
 
+#include "convertedphotos.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,8 +17,10 @@ uint8_t clampByte(double v) {
     return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
 }
 
-// Where the stored pixel (sx, sy) lies in the picture as seen, after the EXIF definition of each
-// orientation: which side of the seen picture the stored row 0 and column 0 lie on.
+} // namespace
+
+// After the EXIF definition of each orientation: which side of the seen picture the stored row 0
+// and column 0 lie on.
 void seenAt(int orientation, int sx, int sy, int seenWidth, int seenHeight, int& dx, int& dy) {
     switch (orientation) {
     case 2: // row 0 top, column 0 right
@@ -46,8 +50,8 @@ void seenAt(int orientation, int sx, int sy, int seenWidth, int seenHeight, int&
     }
 }
 
-// An APP1 Exif segment's body holding only IFD0 with the orientation tag, little- or big-endian.
-Bytes exifOrientation(int orientation, bool bigEndian) {
+// Only IFD0 with the orientation tag, little- or big-endian.
+std::vector<uint8_t> exifWithOrientation(int orientation, bool bigEndian) {
     Bytes b = {'E', 'x', 'i', 'f', 0, 0};
     const auto put16 = [&](unsigned v) {
         if (bigEndian) {
@@ -77,6 +81,8 @@ Bytes exifOrientation(int orientation, bool bigEndian) {
     put32(0);
     return b;
 }
+
+namespace {
 
 enum class Layout { Rgb, Grey, CmykAdobe, CmykPlain, Ycck };
 
@@ -120,7 +126,7 @@ Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, 
     cinfo.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
     if (orientation != 0) {
-        const Bytes exif = exifOrientation(orientation, orientation >= 5);
+        const Bytes exif = exifWithOrientation(orientation, orientation >= 5);
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
     }
     const int components = cinfo.input_components;
@@ -196,9 +202,12 @@ PhotoColour photoColourAt(double u, double v) {
 
 const std::vector<std::string>& photoKinds() {
     static const std::vector<std::string> kinds = {
-        "rgb",     "progressive", "grey",      "cmyk",    "cmyk-plain", "ycck",
-        "orient1", "orient2",     "orient3",   "orient4", "orient5",    "orient6",
-        "orient7", "orient8",     "truncated", "bmp",     "camera",  "arithmetic"};
+        "rgb",        "progressive",  "grey",        "cmyk",       "cmyk-plain",   "ycck",
+        "orient1",    "orient2",      "orient3",     "orient4",    "orient5",      "orient6",
+        "orient7",    "orient8",      "truncated",   "bmp",        "camera",       "arithmetic",
+        "png",        "png-alpha",    "png-orient6", "gif",        "gif-alpha",    "webp",
+        "webp-alpha", "webp-orient5", "tiff",        "tiff-alpha", "tiff-orient8", "heic",
+        "heic-alpha", "heic-orient6"};
     return kinds;
 }
 
@@ -236,5 +245,5 @@ Bytes makePhoto(const std::string& kind, int width, int height) {
     }
     if (kind == "bmp")
         return bmp(width, height);
-    return {};
+    return makeConvertedPhoto(kind, width, height);
 }

@@ -35,7 +35,11 @@ void MakerWindow::setBackColor(uint32_t value) {
     swatch.fill(colour);
     colorButton->setIcon(QIcon(swatch));
     colorButton->setToolTip(colour.name());
-    drawPreview();
+    // A picture's transparent parts are laid on the background, so it is prepared again.
+    if (prepared && prepared->transparent && prepared->backColor != value)
+        startPreparing();
+    else
+        drawPreview();
 }
 
 void MakerWindow::browseSave() {

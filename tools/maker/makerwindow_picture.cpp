@@ -2,6 +2,7 @@
 #include "boardmodes.h"
 #include "boardpreview.h"
 #include "cardmaking/cardpicture.h"
+#include "cardmaking/picturekind.h"
 #include "makersettings.h"
 #include "makerwindow.h"
 
@@ -25,7 +26,7 @@ DroppedKind droppedKind(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return DroppedKind::Other;
-    const QByteArray head = file.read(4);
+    const QByteArray head = file.read(16);
     if (head.startsWith("MThd"))
         return DroppedKind::Tune;
     const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
@@ -34,13 +35,24 @@ DroppedKind droppedKind(const QString& path) {
     return DroppedKind::Other;
 }
 
+QString pictureFilter() {
+    // Every name a camera, a phone or a screenshot tool gives these kinds, in either case.
+    const QStringList names = {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("jpe"),
+                               QStringLiteral("jfif"), QStringLiteral("png"),  QStringLiteral("heic"),
+                               QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("gif"),
+                               QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("bmp")};
+    QStringList patterns;
+    for (const QString& name : names)
+        patterns << QStringLiteral("*.") + name << QStringLiteral("*.") + name.toUpper();
+    return QStringLiteral("Pictures (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
+}
+
 } // namespace
 
 void MakerWindow::browsePicture() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Choose a picture"), lastFolder(MakerFolder::Picture),
-        QStringLiteral("Pictures (*.jpg *.jpeg *.JPG *.JPEG *.bmp *.BMP);;All files (*)"), nullptr,
-        QFileDialog::DontUseNativeDialog);
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a picture"),
+                                                      lastFolder(MakerFolder::Picture), pictureFilter(),
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
     if (!path.isEmpty())
         choosePicture(path);
 }
@@ -77,14 +89,16 @@ void MakerWindow::startPreparing() {
     }
     prepareAgain = false;
     preparingPath = path;
-    // The same picture on another board keeps its prepared bytes; only the tile checks are made again.
+    // The same picture keeps its prepared bytes while they still hold for the board and the colour;
+    // only the tile checks are made again.
     std::optional<PreviewPicture> earlier;
     if (prepared && preparedPath == path)
         earlier = prepared;
     preparing = true;
-    pictureWatcher->setFuture(QtConcurrent::run(
-        [file = path.toStdString(), c = cols->value(), r = rows->value(), earlier = std::move(earlier)] {
-            return preparePreviewPicture(file, c, r, earlier ? &*earlier : nullptr);
+    pictureWatcher->setFuture(
+        QtConcurrent::run([file = path.toStdString(), c = cols->value(), r = rows->value(),
+                           colour = cardBackColor, earlier = std::move(earlier)] {
+            return preparePreviewPicture(file, c, r, colour, earlier ? &*earlier : nullptr);
         }));
     setWorking(QStringLiteral("Preparing the picture…"));
 }
@@ -177,7 +191,8 @@ void MakerWindow::dropEvent(QDropEvent* event) {
             chooseTune(path);
             break;
         case DroppedKind::Other:
-            showOutcome(QStringLiteral("'%1' is neither a JPEG or BMP picture nor a MIDI tune.").arg(path),
+            showOutcome(QStringLiteral("'%1' is neither a picture (%2) nor a MIDI tune.")
+                            .arg(path, QString::fromLatin1(acceptedPictureKinds())),
                         true);
             break;
         }

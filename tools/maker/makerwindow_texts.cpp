@@ -1,5 +1,6 @@
 // The card's texts: the greeting preview, the bytes left in each slot, and the characters the
 // card's code page cannot hold, marked where they stand.
+#include "card/codepage.h"
 #include "cardmaking/cardtext.h"
 #include "charactermark.h"
 #include "greetingpreview.h"
@@ -33,6 +34,14 @@ QString leftText(const CardTextCheck& check) {
     return QStringLiteral("%1 left").arg(check.bytesLeft);
 }
 
+// What the card's greeting will show for a text: the text as the card stores it, or, while it cannot
+// be stored, the typed text escaped the same way.
+QString shownOnCard(const CardTextCheck& check, const QString& typed) {
+    if (check.bytes)
+        return QString::fromStdString(windows1252ToUtf8(*check.bytes));
+    return QString::fromStdString(escapeAccessKeys(typed.toStdString()));
+}
+
 TextRange markOf(const CardTextCheck& check, const QString& text) {
     return check.miss ? characterRange(text, check.miss->position) : TextRange{};
 }
@@ -48,7 +57,8 @@ void MakerWindow::textsChanged() {
     recipientLeft->setText(leftText(checks[1]));
     messageLeft->setText(leftText(checks[2]));
     for (QLabel* left : {senderLeft, recipientLeft, messageLeft})
-        left->setToolTip(QStringLiteral("Bytes the card still has room for; one character takes one byte"));
+        left->setToolTip(
+            QStringLiteral("Bytes the card still has room for; one character takes one byte, an & two"));
     markRange(sender, markOf(checks[0], senderText));
     markRange(recipient, markOf(checks[1], recipientText));
     // Setting the marks of the message changes no text, so it does not come back here.
@@ -67,7 +77,8 @@ void MakerWindow::textsChanged() {
     if (problems.isEmpty() && messageText.isEmpty())
         problems << QStringLiteral("With no message, the greeting shows the player's own words.");
     textNote->setText(problems.join(QLatin1Char('\n')));
-    greeting->showTexts(senderText, recipientText, messageText);
+    greeting->showTexts(shownOnCard(checks[0], senderText), shownOnCard(checks[1], recipientText),
+                        shownOnCard(checks[2], messageText));
 }
 
 std::optional<CardRequest> MakerWindow::cardRequest(const std::string& outputPath,

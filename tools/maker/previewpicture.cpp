@@ -26,10 +26,18 @@ QImage decodeForShow(const std::vector<uint8_t>& bytes, bool isBmp) {
 
 } // namespace
 
-PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows,
+bool stillHolds(const PreviewPicture& earlier, int cols, int rows, uint32_t backColor) {
+    return earlier.cardBytes && (!earlier.scaled || (earlier.cols == cols && earlier.rows == rows)) &&
+           (!earlier.transparent || earlier.backColor == backColor);
+}
+
+PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows, uint32_t backColor,
                                      const PreviewPicture* earlier) {
     PreviewPicture out;
-    const bool again = earlier != nullptr && earlier->cardBytes;
+    out.cols = cols;
+    out.rows = rows;
+    out.backColor = backColor;
+    const bool again = earlier != nullptr && stillHolds(*earlier, cols, rows, backColor);
     std::vector<uint8_t> file;
     if (again) {
         file = *earlier->cardBytes;
@@ -38,13 +46,16 @@ PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows
         out.refusal = std::move(*error);
         return out;
     }
-    PreparedPicture prepared = prepareCardPicture(std::move(file), PictureFit{}, cols, rows);
+    PreparedPicture prepared =
+        prepareCardPicture(std::move(file), PictureFit{}, cols, rows, CardPlatform::Linux, backColor);
     if (again) {
         // The first preparation said what it did to the photo; this one saw the result.
         out.summary = earlier->summary;
         out.cardBytes = earlier->cardBytes;
         out.isBmp = earlier->isBmp;
         out.image = earlier->image;
+        out.scaled = earlier->scaled;
+        out.transparent = earlier->transparent;
     }
     if (prepared.refusal) {
         out.refusal = std::move(prepared.refusal);
@@ -55,6 +66,8 @@ PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows
     if (!again) {
         out.summary = prepared.summary();
         out.isBmp = prepared.isBmp;
+        out.scaled = prepared.scaled;
+        out.transparent = prepared.transparent;
         out.cardBytes = std::make_shared<const std::vector<uint8_t>>(std::move(prepared.bytes));
     }
     if (out.image.isNull())

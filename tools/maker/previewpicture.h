@@ -16,10 +16,21 @@ struct PreviewPicture {
     std::shared_ptr<const std::vector<uint8_t>> cardBytes;
     bool isBmp = false;
     QImage image; // as the player will show it, before the board cuts it
+    // What it was prepared for: a picture scaled for the card takes its size from the board, and
+    // one with transparent parts takes colour from the background.
+    int cols = 0, rows = 0;
+    uint32_t backColor = 0;
+    bool scaled = false;
+    bool transparent = false;
 };
 
-// Reads and prepares the picture at path for a board of cols x rows; slow for a large photo, so it
-// runs off the window's thread. With earlier, the same picture prepared before, only the board's
-// tile checks are made again on the bytes the card will carry: the picture keeps its size.
-PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows,
+// True when earlier, prepared for another board or background, still holds the bytes the card
+// would carry, so that only the tile checks need making again.
+bool stillHolds(const PreviewPicture& earlier, int cols, int rows, uint32_t backColor);
+
+// Reads and prepares the picture at path for a board of cols x rows on backColor; slow for a large
+// photo, so it runs off the window's thread. With earlier, the same picture prepared before and
+// still holding (see stillHolds), only the board's tile checks are made again on the bytes the card
+// will carry.
+PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows, uint32_t backColor,
                                      const PreviewPicture* earlier = nullptr);
