@@ -105,9 +105,15 @@ ICU_LOCALE = re.compile(r"^[a-z]{2,3}(_[A-Za-z0-9]+)*\.res$")
 ICU_KEPT_LOCALES = ("en.res",)
 
 
+def icu_tool(name):
+    """Where ICU's tool is: Debian installs icupkg and genccode in /usr/sbin, off an ordinary user's PATH."""
+    return shutil.which(name) or shutil.which(name, path="/usr/sbin:/sbin")
+
+
 def trimmed_icu_data(library, work):
     """A copy of libicudata.so.N holding only the data the player needs, or None without ICU's tools."""
-    if not (shutil.which("icupkg") and shutil.which("genccode")):
+    icupkg, genccode = icu_tool("icupkg"), icu_tool("genccode")
+    if not (icupkg and genccode):
         return None
     soname = os.path.basename(library)
     symbols = subprocess.run(["readelf", "-W", "--dyn-syms", library], capture_output=True, text=True,
@@ -135,14 +141,14 @@ def trimmed_icu_data(library, work):
     full, small = os.path.join(work, "full", name + ".dat"), os.path.join(work, name + ".dat")
     with open(full, "wb") as f:
         f.write(data)
-    items = subprocess.run(["icupkg", "-l", full], capture_output=True, text=True, check=True).stdout.split()
+    items = subprocess.run([icupkg, "-l", full], capture_output=True, text=True, check=True).stdout.split()
     dropped = [i for i in items if i.startswith(ICU_DROPPED_FOLDERS) or i.endswith(ICU_DROPPED_KINDS) or
                (ICU_LOCALE.match(i) and i not in ICU_KEPT_LOCALES)]
     with open(os.path.join(work, "icu-dropped.txt"), "w") as f:
         f.write("\n".join(dropped) + "\n")
-    subprocess.run(["icupkg", "-r", os.path.join(work, "icu-dropped.txt"), full, small], check=True,
+    subprocess.run([icupkg, "-r", os.path.join(work, "icu-dropped.txt"), full, small], check=True,
                    capture_output=True)
-    subprocess.run(["genccode", "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, small], check=True,
+    subprocess.run([genccode, "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, small], check=True,
                    capture_output=True)
     out = os.path.join(work, soname)
     subprocess.run(["cc", "-shared", "-nostdlib", f"-Wl,-soname,{soname}", "-o", out,

@@ -152,7 +152,8 @@ def check_release_configure_needs_the_portable_card():
              ("sf3convert", "-DTILVARO_SF3CONVERT=/nonexistent/sf3convert", "install the Debian package sf3convert"),
              ("a static zstd", "-DTILVARO_ZSTD_STATIC=/nonexistent/libzstd.a", "install the Debian package libzstd-dev"),
              ("the soundfont", "-DTILVARO_SOUNDFONT_SF2=/nonexistent/TimGM6mb.sf2",
-              "install the Debian package timgm6mb-soundfont")]
+              "install the Debian package timgm6mb-soundfont"),
+             ("ICU's tools", "-DTILVARO_ICUPKG=/nonexistent/icupkg", "install the Debian package icu-devtools")]
     with tempfile.TemporaryDirectory(prefix="tilvaro-configure-") as work:
         for n, (what, missing, says) in enumerate(cases):
             r = run(base + ["-B", os.path.join(work, str(n)), "-DTILVARO_REQUIRE_PORTABLE=ON", missing])
