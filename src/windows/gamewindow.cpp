@@ -1,0 +1,300 @@
+// The game window's life on Win32: its class, menus and status bar, the first showing, closing, and
+// the window's messages handed to the game.
+#include "gamewindow.h"
+
+#include "greetingwindow.h"
+#include "thumbnailwindow.h"
+
+#include <commctrl.h>
+#include <exception>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TilvaroGame";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr int kLayoutClientWidth = 688;
+constexpr int kLayoutClientHeight = 434;
+constexpr int kStatusBarHeight = 19;
+constexpr int kTimer = 1;
+
+// The window's own messages: the first showing, once it is on screen, and the thumbnail's close box.
+constexpr UINT WM_APP_FIRSTSHOW = WM_APP + 1;
+constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
+
+enum Command : int {
+    ScrambleMenu = 101,
+    UnscrambleMenu,
+    Exit1,
+    ShowthumbnailMenu,
+    MusiconMenu,
+    SoundonMenu,
+    AboutMenu,
+};
+
+} // namespace
+
+void GameWindow::Register(HINSTANCE instance) {
+    WNDCLASSEXW kind{};
+    kind.cbSize = sizeof kind;
+    kind.lpfnWndProc = Proc;
+    kind.hInstance = instance;
+    kind.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    kind.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // No background brush: the board paints every pixel of its area.
+    kind.lpszClassName = kClassName;
+    RegisterClassExW(&kind);
+    ThumbnailWindow::Register(instance);
+}
+
+GameWindow::GameWindow(HINSTANCE instance, std::string cardPath) : instance(instance), files(std::move(cardPath)) {
+    game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
+    CreateMenus();
+    RECT outer{0, 0, kLayoutClientWidth, kLayoutClientHeight};
+    AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
+    CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
+                    outer.bottom - outer.top, nullptr, menuBar, instance, this);
+    mediaPlayer.SetNotifyWindow(window);
+    CreateStatusBar();
+    CentreOnWorkArea();
+    // The game's timer runs from the start; a tick while no game is on does nothing.
+    SetTimer(window, kTimer, 250, nullptr);
+    game->FormCreate();
+}
+
+GameWindow::~GameWindow() {
+    // The companions refer to the game's pictures and to this window: they go first.
+    thumbnail.reset();
+    greeting.reset();
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    game.reset();
+    if (accelerators != nullptr)
+        DestroyAcceleratorTable(accelerators);
+}
+
+void GameWindow::CreateMenus() {
+    HMENU game1 = CreatePopupMenu();
+    AppendMenuW(game1, MF_STRING, ScrambleMenu, L"&Scramble\tF2");
+    AppendMenuW(game1, MF_STRING, UnscrambleMenu, L"&Unscramble\tF3");
+    AppendMenuW(game1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(game1, MF_STRING, Exit1, L"E&xit");
+    HMENU options1 = CreatePopupMenu();
+    AppendMenuW(options1, MF_STRING, ShowthumbnailMenu, L"&Show thumbnail");
+    AppendMenuW(options1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(options1, MF_STRING, MusiconMenu, L"&Music on");
+    AppendMenuW(options1, MF_STRING, SoundonMenu, L"So&und on");
+    HMENU help1 = CreatePopupMenu();
+    AppendMenuW(help1, MF_STRING, AboutMenu, L"&About");
+    menuBar = CreateMenu();
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), L"&Game");
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(options1), L"&Options");
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help1), L"&Help");
+
+    ACCEL keys[] = {{FVIRTKEY, VK_F2, ScrambleMenu}, {FVIRTKEY, VK_F3, UnscrambleMenu}};
+    accelerators = CreateAcceleratorTableW(keys, 2);
+}
+
+void GameWindow::CreateStatusBar() {
+    // Placed by hand at the bottom: the control's own sizing would follow its font, not the layout.
+    statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
+                                0, 0, 0, 0, window, nullptr, instance, nullptr);
+    int edges[3] = {175, 175 + 150, 175 + 150 + 200};
+    SendMessageW(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    LayOutStatusBar();
+}
+
+void GameWindow::LayOutStatusBar() {
+    if (statusBar == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(window, &client);
+    MoveWindow(statusBar, 0, client.bottom - kStatusBarHeight, client.right, kStatusBarHeight, TRUE);
+}
+
+RECT GameWindow::BoardArea() const {
+    RECT client{};
+    GetClientRect(window, &client);
+    client.bottom = std::max<LONG>(0, client.bottom - kStatusBarHeight);
+    return client;
+}
+
+void GameWindow::Show(int showCommand) {
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    // Posted, so the window is on screen before the card is read.
+    PostMessageW(window, WM_APP_FIRSTSHOW, 0, 0);
+}
+
+HWND GameWindow::Greeting() const {
+    return greeting ? greeting->Handle() : nullptr;
+}
+
+bool GameWindow::TranslateAccelerators(MSG& msg) {
+    // Only keys meant for the game window: F2 in the greeting window scrambles nothing.
+    if (msg.hwnd != window && GetAncestor(msg.hwnd, GA_ROOT) != window)
+        return false;
+    return TranslateAcceleratorW(window, accelerators, &msg) != 0;
+}
+
+void GameWindow::FirstShow() {
+    if (!game->FirstShow)
+        return;
+    if (!game->FormShow())
+        return;
+    // Painted now, before the tune and the greeting, so the board is the first thing seen.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    game->BoardShown();
+}
+
+LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<GameWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // An error no rule caught is shown as the application's own; that message ends there and the
+    // program goes on.
+    try {
+        return self->OnMessage(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        self->ShowApplicationError(e.what());
+    } catch (...) {
+        self->ShowApplicationError("An unknown error occurred");
+    }
+    return 0;
+}
+
+LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_APP_FIRSTSHOW:
+        FirstShow();
+        return 0;
+    case WM_APP_THUMBNAILCLOSED:
+        game->ThumbnailClosed();
+        return 0;
+    case MM_MCINOTIFY:
+        mediaPlayer.Notified();
+        return 0;
+    case WM_COMMAND:
+        if (lParam == 0) {
+            OnCommand(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kTimer)
+            game->TimerTimer();
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(wParam, lParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        // Which button and which modifier keys do not matter.
+        const int x = static_cast<short>(LOWORD(lParam));
+        const int y = static_cast<short>(HIWORD(lParam));
+        SetFocus(window);
+        game->FormMouseDown(x, y);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            game->FocusLost();
+        else
+            game->FocusGained();
+        break;
+    case WM_SETCURSOR:
+        if (busy && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_SIZE:
+        LayOutStatusBar();
+        return 0;
+    case WM_CLOSE:
+        if (game->FormCloseQuery()) {
+            game->FormClose();
+            DestroyWindow(window);
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Ended from outside: no question, the unpacked files go as at any exit.
+        if (wParam)
+            game->FormClose();
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window, kTimer);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY: {
+        const HWND self = window;
+        window = nullptr;
+        return DefWindowProcW(self, message, wParam, lParam);
+    }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void GameWindow::OnCommand(int id) {
+    switch (id) {
+    case ScrambleMenu:
+        game->ScrambleMenuClick();
+        break;
+    case UnscrambleMenu:
+        game->UnscrambleMenuClick();
+        break;
+    case Exit1:
+        game->Exit1Click();
+        break;
+    case ShowthumbnailMenu:
+        game->ShowthumbnailMenuClick();
+        break;
+    case MusiconMenu:
+        game->MusiconMenuClick();
+        break;
+    case SoundonMenu:
+        game->SoundonMenuClick();
+        break;
+    case AboutMenu:
+        game->AboutMenuClick();
+        break;
+    }
+}
+
+void GameWindow::OnKeyDown(WPARAM key, LPARAM flags) {
+    ArrowKey arrow;
+    switch (key) {
+    case VK_LEFT:
+        arrow = ArrowKey::Left;
+        break;
+    case VK_UP:
+        arrow = ArrowKey::Up;
+        break;
+    case VK_RIGHT:
+        arrow = ArrowKey::Right;
+        break;
+    case VK_DOWN:
+        arrow = ArrowKey::Down;
+        break;
+    default:
+        return;
+    }
+    // The message's time is the system's tick when the key was pressed; bit 30 marks a held key's repeat.
+    game->FormKeyDown(arrow, static_cast<uint32_t>(GetMessageTime()), (flags & (1 << 30)) != 0);
+}

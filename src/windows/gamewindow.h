@@ -1,0 +1,96 @@
+// The game window on Win32: turns the window's messages into calls of the game and carries out what
+// the game asks of it with windows, GDI, message boxes and the system's devices.
+#pragma once
+
+#include "game/cardgame.h"
+#include "game/gamefrontend.h"
+#include "game/gamepicture.h"
+#include "mcimediaplayer.h"
+#include "playsoundsounds.h"
+#include "winclock.h"
+#include "winfiles.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <windows.h>
+
+class GreetingWindow;
+class ThumbnailWindow;
+
+class GameWindow : private GameFrontEnd {
+public:
+    // cardPath: the file whose end holds the card; empty for the program's own file.
+    explicit GameWindow(HINSTANCE instance, std::string cardPath = {});
+    ~GameWindow() override;
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    static void Register(HINSTANCE instance);
+
+    // Shows the window; the card is read once it is on screen.
+    void Show(int showCommand);
+    HWND Handle() const { return window; }
+    // The greeting, while it exists, so the message loop can give it its dialog keys.
+    HWND Greeting() const;
+    // F2 and F3, for the game window alone. True when msg was taken as a command.
+    bool TranslateAccelerators(MSG& msg);
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id);
+    void OnKeyDown(WPARAM key, LPARAM flags);
+    void FirstShow();
+    void CreateMenus();
+    void CreateStatusBar();
+    void LayOutStatusBar();
+    RECT BoardArea() const;
+    void PaintBoard(HDC dc, const RECT& rect);
+    void Paint();
+    void CentreOnWorkArea();
+    const GamePicture& StoneTexture();
+
+    // What the game asks of the window.
+    void InvalidateBoard() override;
+    void RepaintBoardNow(const TRect& rect) override;
+    void FitWindowToPicture(int32_t width, int32_t height) override;
+    void KeepOnWorkArea() override;
+    void SetBusy(bool busy) override;
+    void ScreenSize(int32_t& width, int32_t& height) override;
+    void SetTimerRunning(bool running) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void ShowApplicationError(const std::string& text) override;
+    void SetGreetingTexts(const GreetingTexts& texts) override;
+    void ShowGreeting() override;
+    void ShowThumbnail(const GamePicture* picture) override;
+    void SetThumbnailPicture(const GamePicture* picture) override;
+    void HideThumbnail() override;
+    void ShowAbout() override;
+    void CloseWindow() override;
+    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override;
+    GamePicture DrawNumericPicture(const NumericPicture& picture) override;
+    std::vector<uint8_t> ClickSound() override;
+
+    HINSTANCE instance;
+    HWND window = nullptr;
+    HWND statusBar = nullptr;
+    HMENU menuBar = nullptr;
+    HACCEL accelerators = nullptr;
+    bool busy = false;
+
+    WinFiles files;
+    PlaySoundSounds sounds;
+    WinClock clock;
+    MciMediaPlayer mediaPlayer;
+    std::unique_ptr<CardGame> game;
+    std::unique_ptr<GreetingWindow> greeting;
+    std::optional<GreetingTexts> greetingTexts;
+    std::unique_ptr<ThumbnailWindow> thumbnail;
+    std::optional<GamePicture> stone;
+    GamePicture stretchedStone;
+};
