@@ -38,37 +38,41 @@ public:
     }
 
 private:
+    int S(int pixels) const { return Scaled(pixels, dpi); }
+
     void Build() {
+        dpi = WindowDpi(window);
         SetWindowTextW(window, L"About");
-        SetClientSize(window, kClientWidth, kClientHeight);
-        font = CreateLayoutFont();
-        bold = CreateLayoutFont(true);
-        link = CreateLayoutFont(false, true);
+        SetClientSize(window, S(kClientWidth), S(kClientHeight));
+        font = CreateLayoutFont(dpi);
+        bold = CreateLayoutFont(dpi, true);
+        link = CreateLayoutFont(dpi, false, true);
         icon = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TILVARO), IMAGE_ICON, 32, 32, 0));
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TILVARO), IMAGE_ICON, S(32), S(32), 0));
         const HINSTANCE instance = GetModuleHandleW(nullptr);
 
         const int gx = kGroupBox1.left;
         const int gy = kGroupBox1.top;
-        AddLabel(window, -1, gx + 104, gy + 16, L"Tilvaro Lite - Brindlewood Edition", bold);
-        AddLabel(window, -1, gx + 104, gy + 32, L"Version " + Wide(TilvaroVersion), font);
-        AddLabel(window, -1, gx + 104, gy + 48, Wide(RightsNotice), font, SS_NOPREFIX);
-        label4 = AddLabel(window, kLabel4, gx + 104, gy + 64, L"Orvenda (" + Wide(MakerWebAddress) + L")", link,
-                          SS_NOTIFY | SS_NOPREFIX);
+        AddLabel(window, -1, S(gx + 104), S(gy + 16), L"Tilvaro Lite - Brindlewood Edition", bold);
+        AddLabel(window, -1, S(gx + 104), S(gy + 32), L"Version " + Wide(TilvaroVersion), font);
+        AddLabel(window, -1, S(gx + 104), S(gy + 48), Wide(RightsNotice), font, SS_NOPREFIX);
+        label4 = AddLabel(window, kLabel4, S(gx + 104), S(gy + 64), L"Orvenda (" + Wide(MakerWebAddress) + L")",
+                          link, SS_NOTIFY | SS_NOPREFIX);
 
-        HWND label5 = AddLabel(window, -1, kGroupBox2.left + 8, kGroupBox2.top + 12,
+        HWND label5 = AddLabel(window, -1, S(kGroupBox2.left + 8), S(kGroupBox2.top + 12),
                                L"This software is based in part on the work of the Independent JPEG Group.", font);
-        SetWindowPos(label5, nullptr, 0, 0, 229, 26, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(label5, nullptr, 0, 0, S(229), S(26), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
         for (const RECT& box : {kGroupBox1, kGroupBox2}) {
-            HWND group = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, box.left, box.top,
-                                         box.right - box.left, box.bottom - box.top, window, nullptr, instance, nullptr);
+            HWND group = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, S(box.left),
+                                         S(box.top), S(box.right - box.left), S(box.bottom - box.top), window,
+                                         nullptr, instance, nullptr);
             SendMessageW(group, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
             // Below the labels, so its frame never paints over them.
             SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
-        HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 152,
-                                  75, 25, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+        HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(120),
+                                  S(152), S(75), S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
         SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         CentreOnScreen(window);
     }
@@ -79,7 +83,8 @@ private:
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(window, &ps);
             if (icon != nullptr)
-                DrawIconEx(dc, kGroupBox1.left + 40, kGroupBox1.top + 16, icon, 32, 32, 0, nullptr, DI_NORMAL);
+                DrawIconEx(dc, S(kGroupBox1.left + 40), S(kGroupBox1.top + 16), icon, S(32), S(32), 0, nullptr,
+                           DI_NORMAL);
             EndPaint(window, &ps);
             return TRUE;
         }
@@ -121,6 +126,7 @@ private:
     HFONT bold = nullptr;
     HFONT link = nullptr;
     HICON icon = nullptr;
+    int dpi = 96;
 };
 
 } // namespace

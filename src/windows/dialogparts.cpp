@@ -3,8 +3,23 @@
 
 #include <shellapi.h>
 
-HFONT CreateLayoutFont(bool bold, bool underline) {
-    return CreateFontW(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE,
+int WindowDpi(HWND window) {
+    // Windows 10 knows each window's own; older systems have one for the whole screen.
+    using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow != nullptr && window != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0)
+            return static_cast<int>(dpi);
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+HFONT CreateLayoutFont(int dpi, bool bold, bool underline) {
+    return CreateFontW(-Scaled(11, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, underline ? TRUE : FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
 }
@@ -32,7 +47,8 @@ SIZE TextSize(HWND label, const std::wstring& text) {
     DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_EXPANDTABS);
     SelectObject(dc, old);
     ReleaseDC(label, dc);
-    return SIZE{text.empty() ? 0 : r.right - r.left, r.bottom - r.top};
+    // One pixel more than the glyphs' advance: a smoothed last glyph may reach a pixel past it.
+    return SIZE{text.empty() ? 0 : r.right - r.left + 1, r.bottom - r.top};
 }
 
 } // namespace

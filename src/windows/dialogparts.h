@@ -6,19 +6,26 @@
 #include <vector>
 #include <windows.h>
 
-// The layout font, -11 pixels high, optionally bold or underlined; the caller deletes it.
-HFONT CreateLayoutFont(bool bold = false, bool underline = false);
+// The window's dots per inch: 96 at 100 % scaling. The board keeps one picture pixel to one screen
+// pixel; the companions' layouts, their font and the status bar grow with the scaling.
+int WindowDpi(HWND window);
+inline int Scaled(int pixels, int dpi) {
+    return MulDiv(pixels, dpi, 96);
+}
+
+// The layout font, 11 pixels high at 96 dpi, optionally bold or underlined; the caller deletes it.
+HFONT CreateLayoutFont(int dpi, bool bold = false, bool underline = false);
 
 // A dialog template of the given style with no controls; its size is set in pixels once it exists.
 std::vector<WORD> BlankDialogTemplate(DWORD style, DWORD exStyle);
 
-// A label at (x, y) sized to its text: a single '&' underlines the next character, "&&" shows one,
+// A label at (x, y), in pixels already scaled, sized to its text: a single '&' underlines the next character, "&&" shows one,
 // and a line feed starts a new line.
 HWND AddLabel(HWND parent, int id, int x, int y, const std::wstring& text, HFONT font, DWORD extraStyle = 0);
 // Sets a label's text and sizes it to it again.
 void SetLabelText(HWND label, const std::wstring& text);
 
-// The client area of window becomes width x height pixels.
+// The client area of window becomes width x height pixels (already scaled).
 void SetClientSize(HWND window, int width, int height);
 // window's outer rectangle centred on the primary screen.
 void CentreOnScreen(HWND window);

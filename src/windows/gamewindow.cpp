@@ -2,6 +2,7 @@
 // the window's messages handed to the game.
 #include "gamewindow.h"
 
+#include "dialogparts.h"
 #include "greetingwindow.h"
 #include "thumbnailwindow.h"
 
@@ -15,6 +16,7 @@ constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBO
 constexpr int kLayoutClientWidth = 688;
 constexpr int kLayoutClientHeight = 434;
 constexpr int kStatusBarHeight = 19;
+constexpr int kPanelWidths[3] = {175, 150, 200};
 constexpr int kTimer = 1;
 
 // The window's own messages: the first showing, once it is on screen, and the thumbnail's close box.
@@ -51,11 +53,11 @@ void GameWindow::Register(HINSTANCE instance) {
 GameWindow::GameWindow(HINSTANCE instance, std::string cardPath) : instance(instance), files(std::move(cardPath)) {
     game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
     CreateMenus();
-    RECT outer{0, 0, kLayoutClientWidth, kLayoutClientHeight};
-    AdjustWindowRectEx(&outer, kStyle, TRUE, 0);
-    CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, outer.right - outer.left,
-                    outer.bottom - outer.top, nullptr, menuBar, instance, this);
+    CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kLayoutClientWidth,
+                    kLayoutClientHeight, nullptr, menuBar, instance, this);
     mediaPlayer.SetNotifyWindow(window);
+    const int dpi = WindowDpi(window);
+    SetClientSize(window, Scaled(kLayoutClientWidth, dpi), Scaled(kLayoutClientHeight, dpi));
     CreateStatusBar();
     CentreOnWorkArea();
     // The game's timer runs from the start; a tick while no game is on does nothing.
@@ -102,7 +104,16 @@ void GameWindow::CreateStatusBar() {
     // Placed by hand at the bottom: the control's own sizing would follow its font, not the layout.
     statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
                                 0, 0, 0, 0, window, nullptr, instance, nullptr);
-    int edges[3] = {175, 175 + 150, 175 + 150 + 200};
+    ScaleStatusBar();
+}
+
+void GameWindow::ScaleStatusBar() {
+    const int dpi = WindowDpi(window);
+    statusHeight = Scaled(kStatusBarHeight, dpi);
+    int edges[3] = {};
+    int right = 0;
+    for (int i = 0; i < 3; ++i)
+        edges[i] = right += Scaled(kPanelWidths[i], dpi);
     SendMessageW(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
     LayOutStatusBar();
 }
@@ -112,13 +123,13 @@ void GameWindow::LayOutStatusBar() {
         return;
     RECT client{};
     GetClientRect(window, &client);
-    MoveWindow(statusBar, 0, client.bottom - kStatusBarHeight, client.right, kStatusBarHeight, TRUE);
+    MoveWindow(statusBar, 0, client.bottom - statusHeight, client.right, statusHeight, TRUE);
 }
 
 RECT GameWindow::BoardArea() const {
     RECT client{};
     GetClientRect(window, &client);
-    client.bottom = std::max<LONG>(0, client.bottom - kStatusBarHeight);
+    client.bottom = std::max<LONG>(0, client.bottom - statusHeight);
     return client;
 }
 
@@ -225,6 +236,16 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         LayOutStatusBar();
         return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scaling: the status bar follows it, the board keeps its pixels.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ScaleStatusBar();
+        if (game->PictureBitmap)
+            FitWindowToPicture(game->PictureBitmap->Width, game->PictureBitmap->Height);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
     case WM_CLOSE:
         if (game->FormCloseQuery()) {
             game->FormClose();

@@ -45,6 +45,8 @@ private:
     void CreateMenus();
     void CreateStatusBar();
     void LayOutStatusBar();
+    // The status bar's height and panels follow the window's scaling; the board never does.
+    void ScaleStatusBar();
     RECT BoardArea() const;
     void PaintBoard(HDC dc, const RECT& rect);
     void Paint();
@@ -82,6 +84,7 @@ private:
     HMENU menuBar = nullptr;
     HACCEL accelerators = nullptr;
     bool busy = false;
+    int statusHeight = 19;
 
     WinFiles files;
     PlaySoundSounds sounds;

@@ -66,7 +66,6 @@ void GameWindow::PaintBoard(HDC dc, const RECT& wanted) {
 }
 
 void GameWindow::FitWindowToPicture(int32_t width, int32_t height) {
-    const int statusHeight = 19;
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     RECT outer{0, 0, width, height + statusHeight};
     AdjustWindowRectEx(&outer, style, TRUE, 0);

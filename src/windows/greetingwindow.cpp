@@ -59,41 +59,49 @@ INT_PTR CALLBACK GreetingWindow::Proc(HWND window, UINT message, WPARAM wParam, 
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
 }
 
+int GreetingWindow::S(int pixels) const {
+    return Scaled(pixels, dpi);
+}
+
 void GreetingWindow::Build() {
+    dpi = WindowDpi(window);
     SetWindowTextW(window, L"Zentrafo Lite - Rendering Puzzle...");
-    SetClientSize(window, kClientWidth, kClientHeight);
-    font = CreateLayoutFont();
-    bold = CreateLayoutFont(true);
-    link = CreateLayoutFont(false, true);
+    SetClientSize(window, S(kClientWidth), S(kClientHeight));
+    font = CreateLayoutFont(dpi);
+    bold = CreateLayoutFont(dpi, true);
+    link = CreateLayoutFont(dpi, false, true);
     icon = static_cast<HICON>(
-        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GREETING), IMAGE_ICON, 32, 32, 0));
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GREETING), IMAGE_ICON, S(32), S(32), 0));
 
     const int px = kPanel2.left;
     const int py = kPanel2.top;
-    HWND labelS = AddLabel(window, -1, px + 80, py + 8, L"From:", bold);
-    HWND labelR = AddLabel(window, -1, px + 92, py + 24, L"To:", bold);
+    HWND labelS = AddLabel(window, -1, S(px + 80), S(py + 8), L"From:", bold);
+    HWND labelR = AddLabel(window, -1, S(px + 92), S(py + 24), L"To:", bold);
     // "To:" ends where "From:" ends, whatever the font's widths.
     RECT from{};
     RECT to{};
     GetWindowRect(labelS, &from);
     GetWindowRect(labelR, &to);
-    SetWindowPos(labelR, nullptr, px + 80 + (from.right - from.left) - (to.right - to.left), py + 24, 0, 0,
+    SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    AddLabel(window, -1, px + 9, py + 40, L"Message:", bold);
-    labelSender = AddLabel(window, -1, px + 120, py + 8, L"LabelSender", font);
-    labelRecipient = AddLabel(window, -1, px + 120, py + 24, L"LabelRecipient", font);
-    labelMessage = AddLabel(window, -1, px + 40, py + 56, L"Zentrafo Lite", font);
+    AddLabel(window, -1, S(px + 9), S(py + 40), L"Message:", bold);
+    labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), L"LabelSender", font);
+    labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), L"LabelRecipient", font);
+    labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), L"Zentrafo Lite", font);
 
-    AddLabel(window, -1, kPanel4.left + 8, kPanel4.top + 8, L"You can order the full version of Tilvaro from", font);
-    label6 = AddLabel(window, kLabel6, kPanel4.left + 24, kPanel4.top + 24, Wide(MakerWebAddress), link, SS_NOTIFY);
+    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8), L"You can order the full version of Tilvaro from",
+             font);
+    label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(MakerWebAddress), link,
+                      SS_NOTIFY);
 
-    AddLabel(window, -1, kPanel1.left + 8, kPanel1.top + 6, L"How to play?", bold);
-    AddLabel(window, -1, kPanel1.left + 16, kPanel1.top + 22, L"F2: scramble pieces", font);
-    AddLabel(window, -1, kPanel1.left + 16, kPanel1.top + 38, L"Arrow key: move pieces", font);
+    AddLabel(window, -1, S(kPanel1.left + 8), S(kPanel1.top + 6), L"How to play?", bold);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 22), L"F2: scramble pieces", font);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 38), L"Arrow key: move pieces", font);
 
     HWND button = CreateWindowExW(0, L"BUTTON", L"Start the game", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  8, 248, 353, 25, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
-                                  GetModuleHandleW(nullptr), nullptr);
+                                  S(8), S(248), S(353), S(25), window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), GetModuleHandleW(nullptr),
+                                  nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     CentreOnScreen(window);
 }
@@ -104,7 +112,7 @@ void GreetingWindow::ShowCardTexts(const std::wstring& sender, const std::wstrin
     SetLabelText(labelRecipient, SingleLine(recipient));
     SetWindowTextW(labelMessage, WithWindowsLineBreaks(message).c_str());
     // The message wraps at word boundaries within 300 pixels; what lies below the fourth line is cut off.
-    SetWindowPos(labelMessage, nullptr, 0, 0, 300, 53, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(labelMessage, nullptr, 0, 0, S(300), S(53), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void GreetingWindow::Show() {
@@ -118,12 +126,14 @@ void GreetingWindow::Show() {
 void GreetingWindow::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    RECT all{0, 0, kClientWidth, kClientHeight};
+    RECT all{0, 0, S(kClientWidth), S(kClientHeight)};
     DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
-    for (RECT panel : {kPanel2, kPanel4, kPanel1})
-        DrawEdge(dc, &panel, EDGE_ETCHED, BF_RECT);
+    for (RECT panel : {kPanel2, kPanel4, kPanel1}) {
+        RECT scaled{S(panel.left), S(panel.top), S(panel.right), S(panel.bottom)};
+        DrawEdge(dc, &scaled, EDGE_ETCHED, BF_RECT);
+    }
     if (icon != nullptr)
-        DrawIconEx(dc, kPanel2.left + 8, kPanel2.top + 6, icon, 32, 32, 0, nullptr, DI_NORMAL);
+        DrawIconEx(dc, S(kPanel2.left + 8), S(kPanel2.top + 6), icon, S(32), S(32), 0, nullptr, DI_NORMAL);
     EndPaint(window, &ps);
 }
 

@@ -22,6 +22,8 @@ private:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Build();
     void Paint();
+    // A layout's pixels at this window's scaling.
+    int S(int pixels) const;
 
     HWND window = nullptr;
     HFONT font = nullptr;
@@ -33,4 +35,5 @@ private:
     HWND labelMessage = nullptr;
     HWND label6 = nullptr;
     bool shown = false;
+    int dpi = 96;
 };

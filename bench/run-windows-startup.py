@@ -1,0 +1,90 @@
+"""Start-up of the Windows player under Wine against a bare Win32 window of the same size.
+
+Usage: python3 bench/run-windows-startup.py BUILD_DIR [--repeat N]
+Needs a build with the Windows player (BUILD/bin/tilvaro.exe, windows-bench/bare_window.exe) and the
+host tools tilvaro-card, tilvaro-gen-picture and tilvaro-gen-tune. Runs on a private Xvfb (1280 x 1024)
+with openbox and the end-to-end suite's Wine prefix, one wine server kept for every run.
+
+First painted: from the process start to the first screen read in which the middle band of the window
+(a quarter to three quarters of its height) is no longer one colour. Peak memory: VmHWM of the Wine
+process one second after that.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+from winedesktop import WINE, WineDesktop  # noqa: E402
+
+
+def first_paint(d, argv, title):
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
+    started = time.monotonic()
+    p = subprocess.Popen([WINE, *argv], env=d.wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        wid = None
+        while wid is None:
+            found = d.windows(title, p.pid)
+            wid = found[0] if found else None
+            if time.monotonic() - started > 30:
+                raise RuntimeError(f"no window {title!r}")
+        while True:
+            left, top, width, height = d.geometry(wid)
+            band = d.grab(left, top + height // 4, width, max(1, height // 2))
+            if len(band.colours()) > 1:
+                painted = time.monotonic() - started
+                break
+            if time.monotonic() - started > 30:
+                raise RuntimeError("never painted")
+        time.sleep(1.0)
+        with open(f"/proc/{p.pid}/status") as f:
+            hwm = next(int(line.split()[1]) for line in f if line.startswith("VmHWM")) / 1024
+        return painted * 1000, hwm
+    finally:
+        p.kill()
+        p.wait()
+        # A killed card leaves its private folder behind.
+        for name in set(os.listdir(temp)) - before:
+            shutil.rmtree(os.path.join(temp, name), ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
+    with WineDesktop(bin_dir) as d:
+        picture, tune = d.path("picture.jpg"), d.path("tune.mid")
+        d.tool("tilvaro-gen-picture", 640, 480, picture)
+        d.tool("tilvaro-gen-tune", tune)
+        card = d.make_windows_card("card", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
+                                   "--mode", 1)
+        quiet = d.make_windows_card("quiet", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
+        bare = [os.path.join(bin_dir, "windows-bench", "bare_window.exe"), "640", "480"]
+        print(f"tilvaro.exe {os.path.getsize(os.path.join(bin_dir, 'tilvaro.exe')) / 1024:.0f} KiB, "
+              f"card with the demo tune {os.path.getsize(card) / 1024:.0f} KiB")
+        runs = {"bare window 640 x 480": (bare, "^Bare window$"),
+                "card 640 x 480": ([card], "^Tilvaro Lite$"),
+                "card 640 x 480 without a tune": ([quiet], "^Tilvaro Lite$")}
+        results = {name: [] for name in runs}
+        first_paint(d, bare, "^Bare window$")  # warm-up: the prefix's files into the page cache
+        for _ in range(args.repeat):
+            for name, (argv, title) in runs.items():
+                results[name].append(first_paint(d, argv, title))
+        floor = statistics.median(t for t, _ in results["bare window 640 x 480"])
+        for name, figures in results.items():
+            painted = statistics.median(t for t, _ in figures)
+            memory = statistics.median(m for _, m in figures)
+            print(f"{name:32} first painted {painted:6.0f} ms ({', '.join(f'{t:.0f}' for t, _ in figures)})"
+                  f"  x{painted / floor:4.2f}  VmHWM {memory:5.1f} MiB")
+
+
+if __name__ == "__main__":
+    main()
