@@ -1,7 +1,8 @@
 /* A stand-in for Wine's MCI sequencer driver (mciseq.dll), put beside a card under test: it plays
  * nothing, writes every command it gets to mci.log beside itself, and ends each play after a
  * quarter of a second with the notification a real tune sends when it has played to its end, so
- * the player's looping can be watched without a MIDI synthesizer. */
+ * the player's looping can be watched without a MIDI synthesizer. Everything runs on the thread
+ * that sends the commands: the end comes as a timer of that thread. */
 #include <windows.h>
 #include <mmddk.h>
 #include <mmsystem.h>
@@ -10,11 +11,11 @@
 /* Exported by the system's winmm for MCI drivers, but declared by no header of the cross compiler. */
 BOOL WINAPI mciDriverNotify(HANDLE callback, MCIDEVICEID device, UINT status);
 
-static CRITICAL_SECTION lock;
 static wchar_t logPath[MAX_PATH];
 static DWORD mode = MCI_MODE_STOP;
 static MCIDEVICEID device;
 static HWND notifyWindow;
+static UINT_PTR endTimer;
 
 static void note(const char* what) {
     FILE* log = _wfopen(logPath, L"a");
@@ -24,21 +25,26 @@ static void note(const char* what) {
     }
 }
 
-static DWORD WINAPI endPlayLater(void* unused) {
+static void cancelEnd(void) {
+    if (endTimer != 0)
+        KillTimer(NULL, endTimer);
+    endTimer = 0;
+}
+
+static void CALLBACK endOfTune(HWND unused, UINT message, UINT_PTR timer, DWORD time) {
     (void)unused;
-    Sleep(250);
-    EnterCriticalSection(&lock);
+    (void)message;
+    (void)timer;
+    (void)time;
+    cancelEnd();
+    if (mode != MCI_MODE_PLAY)
+        return;
+    mode = MCI_MODE_STOP;
+    note("end");
     HWND window = notifyWindow;
-    const int playing = mode == MCI_MODE_PLAY;
-    if (playing) {
-        mode = MCI_MODE_STOP;
-        notifyWindow = NULL;
-        note("end");
-    }
-    LeaveCriticalSection(&lock);
-    if (playing && window != NULL)
+    notifyWindow = NULL;
+    if (window != NULL)
         mciDriverNotify(window, device, MCI_NOTIFY_SUCCESSFUL);
-    return 0;
 }
 
 static LRESULT command(UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
@@ -47,27 +53,26 @@ static LRESULT command(UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
         note("open");
         return 0;
     case MCI_CLOSE_DRIVER:
+        cancelEnd();
+        mode = MCI_MODE_STOP;
+        notifyWindow = NULL;
         note("close");
         return 0;
     case MCI_PLAY: {
         const MCI_GENERIC_PARMS* p = (const MCI_GENERIC_PARMS*)parameters;
-        EnterCriticalSection(&lock);
+        cancelEnd();
         mode = MCI_MODE_PLAY;
         notifyWindow = (flags & MCI_NOTIFY) && p != NULL ? (HWND)p->dwCallback : NULL;
         note((flags & MCI_NOTIFY) ? "play notify" : "play");
-        LeaveCriticalSection(&lock);
-        HANDLE thread = CreateThread(NULL, 0, endPlayLater, NULL, 0, NULL);
-        if (thread != NULL)
-            CloseHandle(thread);
+        endTimer = SetTimer(NULL, 0, 250, endOfTune);
         return 0;
     }
     case MCI_STOP: {
-        EnterCriticalSection(&lock);
+        cancelEnd();
         HWND window = notifyWindow;
         notifyWindow = NULL;
         mode = MCI_MODE_STOP;
         note("stop");
-        LeaveCriticalSection(&lock);
         if (window != NULL)
             mciDriverNotify(window, device, MCI_NOTIFY_ABORTED);
         return 0;
@@ -79,24 +84,17 @@ static LRESULT command(UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
         MCI_STATUS_PARMS* p = (MCI_STATUS_PARMS*)parameters;
         if (p == NULL || !(flags & MCI_STATUS_ITEM))
             return MCIERR_MISSING_PARAMETER;
-        EnterCriticalSection(&lock);
         switch (p->dwItem) {
         case MCI_STATUS_MODE:
             p->dwReturn = MAKEMCIRESOURCE(mode, mode);
-            LeaveCriticalSection(&lock);
             return MCI_RESOURCE_RETURNED;
-        case MCI_STATUS_POSITION:
-            p->dwReturn = 0;
-            break;
         case MCI_STATUS_LENGTH:
             p->dwReturn = 1000;
-            break;
+            return 0;
         default:
             p->dwReturn = 0;
-            break;
+            return 0;
         }
-        LeaveCriticalSection(&lock);
-        return 0;
     }
     default:
         return MCIERR_UNSUPPORTED_FUNCTION;
@@ -104,8 +102,6 @@ static LRESULT command(UINT message, DWORD_PTR flags, DWORD_PTR parameters) {
 }
 
 LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR driver, UINT message, LPARAM first, LPARAM second) {
-    (void)driver;
-    (void)first;
     switch (message) {
     case DRV_LOAD:
     case DRV_FREE:
@@ -128,14 +124,16 @@ LRESULT CALLBACK DriverProc(DWORD_PTR id, HDRVR driver, UINT message, LPARAM fir
     }
     if (message >= DRV_MCI_FIRST && message <= DRV_MCI_LAST)
         return command(message, (DWORD_PTR)first, (DWORD_PTR)second);
-    (void)id;
     return DefDriverProc(id, driver, message, first, second);
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
     (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) {
-        InitializeCriticalSection(&lock);
+        /* Kept loaded when the device closes, so no timer of it outlives its code. */
+        HMODULE self;
+        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                           (LPCWSTR)(void*)DriverProc, &self);
         const DWORD length = GetModuleFileNameW(instance, logPath, MAX_PATH);
         wchar_t* slash = length > 0 ? wcsrchr(logPath, L'\\') : NULL;
         if (slash != NULL)
