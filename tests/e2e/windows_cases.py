@@ -242,11 +242,24 @@ def case_windows_tune(d):
 @windows_case
 def case_windows_damaged_cards(d):
     cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
+    # Windows' decoder reads a JPEG whose data stops at an early end marker as a whole picture, the
+    # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
+    path, _ = cards["truncated JPEG closed by an end marker"]
+    cards["truncated JPEG closed by an end marker"] = (path, None)
     running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
+    # Every card's windows first: under Wine they come up slowly, and one coming up while another card's
+    # box is answered would take the key meant for that box.
+    games = {}
     for name, (card, title) in running.items():
         try:
-            game = card.window(GAME)
+            games[name] = card.window(GAME)
+            if title is not None:
+                card.window(title)
+        except TestFailure as e:
+            raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+    for name, (card, title) in running.items():
+        try:
             if title is not None:
                 answer(d, card, title, "Return")
             else:
@@ -255,7 +268,7 @@ def case_windows_damaged_cards(d):
                         answer(d, card, other, "Return")
             time.sleep(0.3)
             check(card.alive(), "the card ended")
-            check(card.shows(game), "the game window went away")
+            check(card.shows(games[name]), "the game window went away")
             rss = card.rss_mib()
             check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
             card.check_clean()
