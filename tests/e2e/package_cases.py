@@ -33,8 +33,10 @@ def case_installed_package_makes_and_plays_a_card(d):
     dpkg = ["dpkg", f"--root={root}", "--log=/dev/null", "--force-depends", "--force-script-chrootless"]
     run(dpkg + ["-i", deb])
     listed = run(["dpkg", f"--root={root}", "-L", "tilvaro"]).split()
+    windows = os.path.exists(os.path.join(d.bin, "tilvaro.exe"))
     for path in ("/usr/bin/tilvaro-card", "/usr/libexec/tilvaro/tilvaro", "/usr/share/man/man1/tilvaro-card.1.gz",
-                 "/usr/share/icons/hicolor/48x48/apps/tilvaro.png", "/usr/share/icons/hicolor/scalable/apps/tilvaro.svg"):
+                 "/usr/share/icons/hicolor/48x48/apps/tilvaro.png", "/usr/share/icons/hicolor/scalable/apps/tilvaro.svg",
+                 *(["/usr/libexec/tilvaro/tilvaro.exe"] if windows else [])):
         check(path in listed, f"the package does not install {path}")
 
     cols, rows, back = 3, 3, "#204060"
@@ -46,6 +48,14 @@ def case_installed_package_makes_and_plays_a_card(d):
         player = f.read()
     with open(card, "rb") as f:
         check(f.read(len(player)) == player, "the card does not start with the installed player")
+
+    if windows:
+        # The installed Windows player takes a card too, and the writer reads that card back.
+        windows_card = d.path("installed-card.exe")
+        run([os.path.join(root, "usr/bin/tilvaro-card"), "--player", os.path.join(root, "usr/libexec/tilvaro/tilvaro.exe"),
+             "--from", "Ann", "--picture", picture, "-o", windows_card])
+        shown = run([os.path.join(root, "usr/bin/tilvaro-card"), "--show", windows_card])
+        check("Ann" in shown, f"--show does not read the Windows card:\n{shown}")
 
     running = d.run_card(card, d.path("tmp"))
     game = running.game_window()
