@@ -6,8 +6,9 @@ host tools tilvaro-card, tilvaro-gen-picture and tilvaro-gen-tune. Runs on a pri
 with openbox and the end-to-end suite's Wine prefix, one wine server kept for every run.
 
 First painted: from the process start to the first screen read in which the middle band of the window
-(a quarter to three quarters of its height) is no longer one colour. Peak memory: VmHWM of the Wine
-process one second after that.
+(a quarter to three quarters of its height) is no longer one colour. The ratio against the bare window
+is the median of each round's ratio. Peak memory: VmHWM of the Wine process one second after the
+first paint (tune started, greeting shown).
 """
 import argparse
 import os
@@ -54,21 +55,28 @@ def first_paint(d, argv, title):
             shutil.rmtree(os.path.join(temp, name), ignore_errors=True)
 
 
+def make_card(d, player, name, *options):
+    path = d.path(name + ".exe")
+    d.tool("tilvaro-card", "--player", player, *options, "-o", path)
+    return path
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--player", help="another tilvaro.exe to measure (default: the build's)")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
+    player = os.path.abspath(args.player) if args.player else os.path.join(bin_dir, "tilvaro.exe")
     with WineDesktop(bin_dir) as d:
         picture, tune = d.path("picture.jpg"), d.path("tune.mid")
         d.tool("tilvaro-gen-picture", 640, 480, picture)
         d.tool("tilvaro-gen-tune", tune)
-        card = d.make_windows_card("card", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4,
-                                   "--mode", 1)
-        quiet = d.make_windows_card("quiet", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
+        card = make_card(d, player, "card", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
+        quiet = make_card(d, player, "quiet", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
         bare = [os.path.join(bin_dir, "windows-bench", "bare_window.exe"), "640", "480"]
-        print(f"tilvaro.exe {os.path.getsize(os.path.join(bin_dir, 'tilvaro.exe')) / 1024:.0f} KiB, "
+        print(f"tilvaro.exe {os.path.getsize(player) / 1024:.0f} KiB, "
               f"card with the demo tune {os.path.getsize(card) / 1024:.0f} KiB")
         runs = {"bare window 640 x 480": (bare, "^Bare window$"),
                 "card 640 x 480": ([card], "^Tilvaro Lite$"),
@@ -78,12 +86,15 @@ def main():
         for _ in range(args.repeat):
             for name, (argv, title) in runs.items():
                 results[name].append(first_paint(d, argv, title))
-        floor = statistics.median(t for t, _ in results["bare window 640 x 480"])
+        # The ratio is taken round by round, each program against the bare window started just before
+        # it, so that a machine whose speed drifts between rounds still compares like with like.
+        floors = [t for t, _ in results["bare window 640 x 480"]]
         for name, figures in results.items():
             painted = statistics.median(t for t, _ in figures)
             memory = statistics.median(m for _, m in figures)
+            ratio = statistics.median(t / floor for (t, _), floor in zip(figures, floors))
             print(f"{name:32} first painted {painted:6.0f} ms ({', '.join(f'{t:.0f}' for t, _ in figures)})"
-                  f"  x{painted / floor:4.2f}  VmHWM {memory:5.1f} MiB")
+                  f"  x{ratio:4.2f}  VmHWM {memory:5.1f} MiB")
 
 
 if __name__ == "__main__":

@@ -19,9 +19,10 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kPanelWidths[3] = {175, 150, 200};
 constexpr int kTimer = 1;
 
-// The window's own messages: the first showing, once it is on screen, and the thumbnail's close box.
-constexpr UINT WM_APP_FIRSTSHOW = WM_APP + 1;
+// The thumbnail's close box, told to the game window once the close has been handled.
 constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
+// Fires once, after the first board has reached the screen: then the tune and the greeting.
+constexpr int kBoardShownTimer = 2;
 
 enum Command : int {
     ScrambleMenu = 101,
@@ -133,11 +134,19 @@ RECT GameWindow::BoardArea() const {
     return client;
 }
 
-void GameWindow::Show(int showCommand) {
+void GameWindow::Show(int command) {
+    showCommand = command;
+    // As a form's show event runs before the form is on screen: the window then comes up once, at
+    // the picture's size with the board drawn, instead of coming up empty and changing its size.
+    FirstShow();
+    EnsureVisible();
+}
+
+void GameWindow::EnsureVisible() {
+    if (IsWindowVisible(window))
+        return;
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    // Posted, so the window is on screen before the card is read.
-    PostMessageW(window, WM_APP_FIRSTSHOW, 0, 0);
 }
 
 HWND GameWindow::Greeting() const {
@@ -154,11 +163,15 @@ bool GameWindow::TranslateAccelerators(MSG& msg) {
 void GameWindow::FirstShow() {
     if (!game->FirstShow)
         return;
-    if (!game->FormShow())
+    mediaPlayer.Hold(true);
+    const bool boardReady = game->FormShow();
+    mediaPlayer.Hold(false);
+    if (!boardReady)
         return;
-    // Painted now, before the tune and the greeting, so the board is the first thing seen.
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    game->BoardShown();
+    EnsureVisible();
+    // The tune and the greeting wait until the message loop has been idle once: only then has the
+    // board surely reached the screen (Wine, for one, hands a window's pixels to the display then).
+    SetTimer(window, kBoardShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -184,9 +197,6 @@ LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPAR
 
 LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_APP_FIRSTSHOW:
-        FirstShow();
-        return 0;
     case WM_APP_THUMBNAILCLOSED:
         game->ThumbnailClosed();
         return 0;
@@ -200,8 +210,12 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_TIMER:
-        if (wParam == kTimer)
+        if (wParam == kTimer) {
             game->TimerTimer();
+        } else if (wParam == kBoardShownTimer) {
+            KillTimer(window, kBoardShownTimer);
+            game->BoardShown();
+        }
         return 0;
     case WM_KEYDOWN:
         OnKeyDown(wParam, lParam);

@@ -28,7 +28,7 @@ public:
 
     static void Register(HINSTANCE instance);
 
-    // Shows the window; the card is read once it is on screen.
+    // Reads the card and shows the window with its board, or before a message when the card fails.
     void Show(int showCommand);
     HWND Handle() const { return window; }
     // The greeting, while it exists, so the message loop can give it its dialog keys.
@@ -42,6 +42,8 @@ private:
     void OnCommand(int id);
     void OnKeyDown(WPARAM key, LPARAM flags);
     void FirstShow();
+    // The window on screen, if it is not yet: before any message box, so a box never stands alone.
+    void EnsureVisible();
     void CreateMenus();
     void CreateStatusBar();
     void LayOutStatusBar();
@@ -84,6 +86,7 @@ private:
     HMENU menuBar = nullptr;
     HACCEL accelerators = nullptr;
     bool busy = false;
+    int showCommand = SW_SHOWNORMAL;
     int statusHeight = 19;
 
     WinFiles files;

@@ -77,6 +77,7 @@ MessageAnswer GameWindow::ShowMessage(const std::string& text, const std::string
         style |= MB_ICONINFORMATION;
         break;
     }
+    EnsureVisible();
     const int answer = MessageBoxW(window, Wide(text).c_str(), Wide(title).c_str(), style);
     if (buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
@@ -87,6 +88,7 @@ void GameWindow::ShowApplicationError(const std::string& text) {
     std::string shown = text;
     if (!shown.empty() && shown.back() != '.')
         shown += '.';
+    EnsureVisible();
     MessageBoxW(window, Wide(shown).c_str(), L"Tilvaro", MB_OK | MB_ICONERROR);
 }
 
