@@ -4,7 +4,6 @@
 // Usage: bare_window.exe [WIDTH HEIGHT]
 #include <windows.h>
 #include <commctrl.h>
-
 #include <cstdint>
 #include <cwchar>
 #include <vector>
@@ -76,10 +75,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
     RECT outer{0, 0, width, height + 19};
     AdjustWindowRectEx(&outer, style, TRUE, 0);
-    HWND window = CreateWindowExW(0, L"BareWindow", L"Bare window", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  outer.right - outer.left, outer.bottom - outer.top, nullptr, bar, instance, nullptr);
-    statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0, 0,
-                                0, 0, window, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowExW(0, L"BareWindow", L"Bare window", style, CW_USEDEFAULT, CW_USEDEFAULT,
+                        outer.right - outer.left, outer.bottom - outer.top, nullptr, bar, instance, nullptr);
+    statusBar =
+        CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+                        0, 0, 0, window, nullptr, instance, nullptr);
     int edges[3] = {175, 325, 525};
     SendMessageW(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
     SendMessageW(window, WM_SIZE, 0, 0);

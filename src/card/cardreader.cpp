@@ -19,13 +19,13 @@ namespace {
 std::wstring widePath(const std::string& path) {
     if (path.empty())
         return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
-                                           nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                           static_cast<int>(path.size()), nullptr, 0);
     if (length <= 0)
         return {};
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(),
-                        length);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                        wide.data(), length);
     return wide;
 }
 
@@ -139,7 +139,8 @@ PayloadRead CardReader::readEndingAt(uint64_t distanceFromEnd, uint64_t length) 
 
     std::size_t done = 0;
     while (done < result.bytes.size()) {
-        const long long n = readAt(file, result.bytes.data() + done, result.bytes.size() - done, start + done);
+        const long long n =
+            readAt(file, result.bytes.data() + done, result.bytes.size() - done, start + done);
         if (n < 0) {
             result.ioError = true;
             result.bytes.clear();

@@ -67,8 +67,8 @@ PlayerCheck checkWindowsPlayer(int fd, uint64_t fileSize) {
         return refuse("not a program (no PE header)");
     const uint64_t peAt = le(&dos[0x3C], 4);
     std::vector<uint8_t> pe;
-    if (peAt > fileSize || fileSize - peAt < 4 + kCoffHeader + 2 || !readAt(fd, peAt, 4 + kCoffHeader + 2, pe) ||
-        std::memcmp(pe.data(), "PE\0\0", 4) != 0)
+    if (peAt > fileSize || fileSize - peAt < 4 + kCoffHeader + 2 ||
+        !readAt(fd, peAt, 4 + kCoffHeader + 2, pe) || std::memcmp(pe.data(), "PE\0\0", 4) != 0)
         return refuse("not a program (no PE header)");
     const uint64_t machine = le(&pe[4], 2);
     const uint64_t count = le(&pe[6], 2);

@@ -47,8 +47,8 @@ private:
         font = CreateLayoutFont(dpi);
         bold = CreateLayoutFont(dpi, true);
         link = CreateLayoutFont(dpi, false, true);
-        icon = static_cast<HICON>(
-            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TILVARO), IMAGE_ICON, S(32), S(32), 0));
+        icon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_TILVARO),
+                                             IMAGE_ICON, S(32), S(32), 0));
         const HINSTANCE instance = GetModuleHandleW(nullptr);
 
         const int gx = kGroupBox1.left;
@@ -56,11 +56,12 @@ private:
         AddLabel(window, -1, S(gx + 104), S(gy + 16), L"Tilvaro Lite - Brindlewood Edition", bold);
         AddLabel(window, -1, S(gx + 104), S(gy + 32), L"Version " + Wide(TilvaroVersion), font);
         AddLabel(window, -1, S(gx + 104), S(gy + 48), Wide(RightsNotice), font, SS_NOPREFIX);
-        label4 = AddLabel(window, kLabel4, S(gx + 104), S(gy + 64), L"Orvenda (" + Wide(MakerWebAddress) + L")",
-                          link, SS_NOTIFY | SS_NOPREFIX);
+        label4 = AddLabel(window, kLabel4, S(gx + 104), S(gy + 64),
+                          L"Orvenda (" + Wide(MakerWebAddress) + L")", link, SS_NOTIFY | SS_NOPREFIX);
 
-        HWND label5 = AddLabel(window, -1, S(kGroupBox2.left + 8), S(kGroupBox2.top + 12),
-                               L"This software is based in part on the work of the Independent JPEG Group.", font);
+        HWND label5 =
+            AddLabel(window, -1, S(kGroupBox2.left + 8), S(kGroupBox2.top + 12),
+                     L"This software is based in part on the work of the Independent JPEG Group.", font);
         SetWindowPos(label5, nullptr, 0, 0, S(229), S(26), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
         for (const RECT& box : {kGroupBox1, kGroupBox2}) {
@@ -71,8 +72,9 @@ private:
             // Below the labels, so its frame never paints over them.
             SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
-        HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(120),
-                                  S(152), S(75), S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+        HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+                                  S(120), S(152), S(75), S(25), window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
         SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         CentreOnScreen(window);
     }
@@ -83,8 +85,8 @@ private:
             PAINTSTRUCT ps;
             HDC dc = BeginPaint(window, &ps);
             if (icon != nullptr)
-                DrawIconEx(dc, S(kGroupBox1.left + 40), S(kGroupBox1.top + 16), icon, S(32), S(32), 0, nullptr,
-                           DI_NORMAL);
+                DrawIconEx(dc, S(kGroupBox1.left + 40), S(kGroupBox1.top + 16), icon, S(32), S(32), 0,
+                           nullptr, DI_NORMAL);
             EndPaint(window, &ps);
             return TRUE;
         }
@@ -133,7 +135,8 @@ private:
 
 void ShowAboutBox(HWND owner) {
     AboutBox box;
-    const std::vector<WORD> layout = BlankDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0);
-    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()), owner,
-                            AboutBox::Proc, reinterpret_cast<LPARAM>(&box));
+    const std::vector<WORD> layout =
+        BlankDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0);
+    DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
+                            owner, AboutBox::Proc, reinterpret_cast<LPARAM>(&box));
 }

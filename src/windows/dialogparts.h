@@ -2,9 +2,9 @@
 // laid out in pixels as their layouts give them, in the layouts' "MS Sans Serif" 8 point font.
 #pragma once
 
+#include <windows.h>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 // The window's dots per inch: 96 at 100 % scaling. The board keeps one picture pixel to one screen
 // pixel; the companions' layouts, their font and the status bar grow with the scaling.
@@ -19,8 +19,8 @@ HFONT CreateLayoutFont(int dpi, bool bold = false, bool underline = false);
 // A dialog template of the given style with no controls; its size is set in pixels once it exists.
 std::vector<WORD> BlankDialogTemplate(DWORD style, DWORD exStyle);
 
-// A label at (x, y), in pixels already scaled, sized to its text: a single '&' underlines the next character, "&&" shows one,
-// and a line feed starts a new line.
+// A label at (x, y), in pixels already scaled, sized to its text: a single '&' underlines the next character,
+// "&&" shows one, and a line feed starts a new line.
 HWND AddLabel(HWND parent, int id, int x, int y, const std::wstring& text, HFONT font, DWORD extraStyle = 0);
 // Sets a label's text and sizes it to it again.
 void SetLabelText(HWND label, const std::wstring& text);

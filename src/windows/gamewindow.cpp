@@ -41,9 +41,11 @@ void GameWindow::Register(HINSTANCE instance) {
     kind.cbSize = sizeof kind;
     kind.lpfnWndProc = Proc;
     kind.hInstance = instance;
-    kind.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-    kind.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    kind.hIcon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    kind.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
     kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     // No background brush: the board paints every pixel of its area.
     kind.lpszClassName = kClassName;
@@ -51,7 +53,8 @@ void GameWindow::Register(HINSTANCE instance) {
     ThumbnailWindow::Register(instance);
 }
 
-GameWindow::GameWindow(HINSTANCE instance, std::string cardPath) : instance(instance), files(std::move(cardPath)) {
+GameWindow::GameWindow(HINSTANCE instance, std::string cardPath)
+    : instance(instance), files(std::move(cardPath)) {
     game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
     CreateMenus();
     CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kLayoutClientWidth,
@@ -103,8 +106,9 @@ void GameWindow::CreateMenus() {
 
 void GameWindow::CreateStatusBar() {
     // Placed by hand at the bottom: the control's own sizing would follow its font, not the layout.
-    statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN,
-                                0, 0, 0, 0, window, nullptr, instance, nullptr);
+    statusBar =
+        CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+                        0, 0, 0, window, nullptr, instance, nullptr);
     ScaleStatusBar();
 }
 
@@ -253,7 +257,8 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DPICHANGED: {
         // Moved to a screen of another scaling: the status bar follows it, the board keeps its pixels.
         const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ScaleStatusBar();
         if (game->PictureBitmap)
             FitWindowToPicture(game->PictureBitmap->Width, game->PictureBitmap->Height);

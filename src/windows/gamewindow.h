@@ -10,10 +10,10 @@
 #include "winclock.h"
 #include "winfiles.h"
 
+#include <windows.h>
 #include <memory>
 #include <optional>
 #include <string>
-#include <windows.h>
 
 class GreetingWindow;
 class ThumbnailWindow;

@@ -4,8 +4,8 @@
 #include "game/placement.h"
 #include "gamewindow.h"
 #include "resource.h"
-#include "widetext.h"
 #include "wicpicture.h"
+#include "widetext.h"
 #include "wincanvas.h"
 
 #include <cstring>
@@ -133,7 +133,8 @@ GamePicture GameWindow::DrawNumericPicture(const NumericPicture& numbers) {
         TextOutW(dc, at.Left, at.Top, text.c_str(), static_cast<int>(text.size()));
     }
     GdiFlush();
-    picture.Pixels.resize(static_cast<std::size_t>(picture.Stride()) * static_cast<std::size_t>(picture.Height));
+    picture.Pixels.resize(static_cast<std::size_t>(picture.Stride()) *
+                          static_cast<std::size_t>(picture.Height));
     std::memcpy(picture.Pixels.data(), bits, picture.Pixels.size());
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
@@ -164,7 +165,8 @@ const GamePicture& GameWindow::StoneTexture() {
         if (bitmap != nullptr && GetObjectW(bitmap, sizeof shape, &shape) != 0 && shape.bmWidth > 0 &&
             shape.bmHeight > 0) {
             GamePicture texture{shape.bmWidth, shape.bmHeight, {}};
-            texture.Pixels.resize(static_cast<std::size_t>(texture.Stride()) * static_cast<std::size_t>(texture.Height));
+            texture.Pixels.resize(static_cast<std::size_t>(texture.Stride()) *
+                                  static_cast<std::size_t>(texture.Height));
             BITMAPINFO info = TopDownInfo(texture.Width, texture.Height);
             HDC dc = GetDC(nullptr);
             if (GetDIBits(dc, bitmap, 0, static_cast<UINT>(texture.Height), texture.Pixels.data(), &info,

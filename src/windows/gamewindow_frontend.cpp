@@ -52,7 +52,8 @@ void GameWindow::SetTimerRunning(bool running) {
 
 void GameWindow::SetStatusText(int panel, const std::string& text) {
     if (panel >= 0 && panel < 3)
-        SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(Wide(text).c_str()));
+        SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(panel),
+                     reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 void GameWindow::SetMenuEnabled(MenuItem item, bool enabled) {

@@ -32,8 +32,8 @@ std::wstring SingleLine(const std::wstring& text) {
 GreetingWindow::GreetingWindow(HWND owner) {
     const std::vector<WORD> layout =
         BlankDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_TOPMOST);
-    CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()), owner,
-                               Proc, reinterpret_cast<LPARAM>(this));
+    CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
+                               owner, Proc, reinterpret_cast<LPARAM>(this));
 }
 
 GreetingWindow::~GreetingWindow() {
@@ -82,15 +82,15 @@ void GreetingWindow::Build() {
     RECT to{};
     GetWindowRect(labelS, &from);
     GetWindowRect(labelR, &to);
-    SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     AddLabel(window, -1, S(px + 9), S(py + 40), L"Message:", bold);
     labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), L"LabelSender", font);
     labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), L"LabelRecipient", font);
     labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), L"Zentrafo Lite", font);
 
-    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8), L"You can order the full version of Tilvaro from",
-             font);
+    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8),
+             L"You can order the full version of Tilvaro from", font);
     label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(MakerWebAddress), link,
                       SS_NOTIFY);
 
@@ -98,10 +98,10 @@ void GreetingWindow::Build() {
     AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 22), L"F2: scramble pieces", font);
     AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 38), L"Arrow key: move pieces", font);
 
-    HWND button = CreateWindowExW(0, L"BUTTON", L"Start the game", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  S(8), S(248), S(353), S(25), window,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), GetModuleHandleW(nullptr),
-                                  nullptr);
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Start the game",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(8), S(248), S(353),
+                                  S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                                  GetModuleHandleW(nullptr), nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     CentreOnScreen(window);
 }

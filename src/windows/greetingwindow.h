@@ -2,8 +2,8 @@
 // dialog kept on top of the game window until "Start the game" hides it.
 #pragma once
 
-#include <string>
 #include <windows.h>
+#include <string>
 
 class GreetingWindow {
 public:
@@ -13,7 +13,8 @@ public:
     GreetingWindow& operator=(const GreetingWindow&) = delete;
 
     // The names keep one line each (a line break shows as a space); the message keeps its lines.
-    void ShowCardTexts(const std::wstring& sender, const std::wstring& recipient, const std::wstring& message);
+    void ShowCardTexts(const std::wstring& sender, const std::wstring& recipient,
+                       const std::wstring& message);
     void Show();
     HWND Handle() const { return window; }
 

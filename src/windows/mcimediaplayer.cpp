@@ -30,8 +30,8 @@ void MciMediaPlayer::Open() {
     // No device type: MCI picks the device by the file's extension (".mid": the sequencer).
     MCI_OPEN_PARMSW open{};
     open.lpstrElementName = file.c_str();
-    const MCIERROR error = mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT,
-                                           reinterpret_cast<DWORD_PTR>(&open));
+    const MCIERROR error =
+        mciSendCommandW(0, MCI_OPEN, MCI_OPEN_ELEMENT | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&open));
     if (error != 0)
         Fail(error);
     device = open.wDeviceID;
@@ -46,8 +46,10 @@ void MciMediaPlayer::Play() {
     position.dwItem = MCI_STATUS_POSITION;
     MCI_STATUS_PARMS length{};
     length.dwItem = MCI_STATUS_LENGTH;
-    if (mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&position)) == 0 &&
-        mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&length)) == 0 &&
+    if (mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&position)) == 0 &&
+        mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&length)) == 0 &&
         length.dwReturn != 0 && position.dwReturn >= length.dwReturn)
         mciSendCommandW(device, MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT, 0);
     MCI_PLAY_PARMS play{};
@@ -76,7 +78,8 @@ MediaMode MciMediaPlayer::Mode() const {
         return MediaMode::NotReady;
     MCI_STATUS_PARMS status{};
     status.dwItem = MCI_STATUS_MODE;
-    if (mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT, reinterpret_cast<DWORD_PTR>(&status)) != 0)
+    if (mciSendCommandW(device, MCI_STATUS, MCI_STATUS_ITEM | MCI_WAIT,
+                        reinterpret_cast<DWORD_PTR>(&status)) != 0)
         return MediaMode::NotReady;
     switch (status.dwReturn) {
     case MCI_MODE_STOP:

@@ -9,7 +9,8 @@
 
 extern const PlayerNote tilvaroPlayerNote;
 [[gnu::used, gnu::section(".tilvaro"), gnu::aligned(4)]] const PlayerNote tilvaroPlayerNote{};
-static_assert(std::string_view(kPlayerPeSection) == ".tilvaro", "the section named here is the one the writer looks for");
+static_assert(std::string_view(kPlayerPeSection) == ".tilvaro",
+              "the section named here is the one the writer looks for");
 
 bool PlayerMarkIntact() {
     // Read through a volatile pointer, so the compiler can neither fold the check nor drop the mark.

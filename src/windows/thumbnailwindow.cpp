@@ -67,8 +67,9 @@ void ThumbnailWindow::PlaceInWorkAreaCorner() {
     RECT outer{};
     GetWindowRect(window, &outer);
     // A one-pixel strip of the desktop stays visible right of and below the window.
-    SetWindowPos(window, nullptr, area.right - (outer.right - outer.left) - 1, area.bottom - (outer.bottom - outer.top) - 1,
-                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window, nullptr, area.right - (outer.right - outer.left) - 1,
+                 area.bottom - (outer.bottom - outer.top) - 1, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ThumbnailWindow::Paint() {

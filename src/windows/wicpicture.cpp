@@ -37,7 +37,8 @@ bool ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit;
+    bool ok =
+        GetFileSizeEx(file, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit;
     if (ok) {
         bytes.resize(static_cast<std::size_t>(size.QuadPart));
         std::size_t done = 0;
@@ -65,12 +66,13 @@ std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, P
     if (bytes.empty() || bytes.size() > 0xFFFFFFFFu)
         return std::nullopt;
     ComRef<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(factory.Put()))))
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(factory.Put()))))
         return std::nullopt;
     ComRef<IWICStream> stream;
     if (FAILED(factory->CreateStream(stream.Put())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
+        FAILED(
+            stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()))))
         return std::nullopt;
     // The decoder of the file's kind, so a file is only ever read as what the card says it is.
     ComRef<IWICBitmapDecoder> decoder;
@@ -94,8 +96,8 @@ std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, P
     GamePicture picture{static_cast<int32_t>(width), static_cast<int32_t>(height), {}};
     picture.Pixels.resize(static_cast<std::size_t>(picture.Stride()) * height);
     const WICRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
-    if (FAILED(converted->CopyPixels(&all, static_cast<UINT>(picture.Stride()), static_cast<UINT>(picture.Pixels.size()),
-                                     picture.Pixels.data())))
+    if (FAILED(converted->CopyPixels(&all, static_cast<UINT>(picture.Stride()),
+                                     static_cast<UINT>(picture.Pixels.size()), picture.Pixels.data())))
         return std::nullopt;
     return picture;
 }

@@ -27,8 +27,9 @@ void DrawPicturePart(HDC dc, const GamePicture& picture, int32_t x, int32_t y, i
     // The DIB handed over starts at the first row wanted and holds exactly the rows wanted, so the
     // source's vertical origin is the same whichever corner GDI counts it from.
     const BITMAPINFO info = TopDownInfo(picture.Width, y1 - y0);
-    SetDIBitsToDevice(dc, toX + (x0 - x), toY + (y0 - y), static_cast<DWORD>(x1 - x0), static_cast<DWORD>(y1 - y0), x0,
-                      0, 0, static_cast<UINT>(y1 - y0), picture.Row(y0), &info, DIB_RGB_COLORS);
+    SetDIBitsToDevice(dc, toX + (x0 - x), toY + (y0 - y), static_cast<DWORD>(x1 - x0),
+                      static_cast<DWORD>(y1 - y0), x0, 0, 0, static_cast<UINT>(y1 - y0), picture.Row(y0),
+                      &info, DIB_RGB_COLORS);
 }
 
 GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t height) {
@@ -39,15 +40,18 @@ GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t heigh
     const int64_t sw = from.Width;
     const int64_t sh = from.Height;
     for (int32_t y = 0; y < height; ++y) {
-        const auto* source = reinterpret_cast<const uint32_t*>(from.Row(static_cast<int32_t>(y * sh / height)));
-        auto* row = reinterpret_cast<uint32_t*>(to.Pixels.data() + static_cast<std::ptrdiff_t>(y) * to.Stride());
+        const auto* source =
+            reinterpret_cast<const uint32_t*>(from.Row(static_cast<int32_t>(y * sh / height)));
+        auto* row =
+            reinterpret_cast<uint32_t*>(to.Pixels.data() + static_cast<std::ptrdiff_t>(y) * to.Stride());
         for (int32_t x = 0; x < width; ++x)
             row[x] = source[x * sw / width];
     }
     return to;
 }
 
-WinCanvas::WinCanvas(HDC dc, const GamePicture& picture, const GamePicture& stone, GamePicture& stretchedStone)
+WinCanvas::WinCanvas(HDC dc, const GamePicture& picture, const GamePicture& stone,
+                     GamePicture& stretchedStone)
     : dc(dc), picture(picture), stone(stone), stretchedStone(stretchedStone) {}
 
 void WinCanvas::CopyPicture(const TRect& source, const TRect& dest) {

@@ -1,8 +1,8 @@
 // The game's clock on Windows.
 #include "winclock.h"
 
-#include <ctime>
 #include <windows.h>
+#include <ctime>
 #include <mmsystem.h>
 
 WinClock::WinClock() : fineTimer(timeBeginPeriod(1) == TIMERR_NOERROR) {}

@@ -4,17 +4,18 @@
 #include "card/cardreader.h"
 #include "widetext.h"
 
+#include <windows.h>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-#include <windows.h>
 
 namespace {
 
 std::runtime_error SystemError(const std::string& what, const std::string& path) {
     const DWORD error = GetLastError();
     wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
                    nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring reason = text != nullptr ? text : L"";
     if (text != nullptr)
@@ -30,8 +31,8 @@ std::wstring RandomName() {
     static const wchar_t digits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
-    static uint64_t state = static_cast<uint64_t>(counter.QuadPart) ^ (uint64_t{GetCurrentProcessId()} << 32) ^
-                            reinterpret_cast<uintptr_t>(&counter);
+    static uint64_t state = static_cast<uint64_t>(counter.QuadPart) ^
+                            (uint64_t{GetCurrentProcessId()} << 32) ^ reinterpret_cast<uintptr_t>(&counter);
     std::wstring name = L"tilvaro-";
     for (int i = 0; i < 8; ++i) {
         // SplitMix64: every call a fresh, well-mixed value.

@@ -2,9 +2,9 @@
 #include "gamewindow.h"
 #include "playermark.h"
 
+#include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
-#include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (!PlayerMarkIntact()) {

@@ -1,7 +1,7 @@
 // The files around a card: the player recognised by its mark, and the pending card file that
 // no interruption leaves behind.
-#include "cardmaking/pendingfile.h"
 #include "card/playermark.h"
+#include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
 #include "scratchdir.h"
 
@@ -149,9 +149,12 @@ TEST(PlayerFile, AWindowsPlayerIsKnownByItsSection) {
     };
     const Case cases[] = {
         {"no mark", windowsProgram({code}), "without the Tilvaro player's mark"},
-        {"the mark's name damaged", windowsProgram({code, {".tilvaro", damaged}}), "without the Tilvaro player's mark"},
-        {"a mark for another card layout", windowsProgram({code, {".tilvaro", noteBytes(2)}}), "another card layout"},
-        {"the mark's section cut short", windowsProgram({code, {".tilvaro", noteBytes(), 12}}), "damaged Tilvaro mark"},
+        {"the mark's name damaged", windowsProgram({code, {".tilvaro", damaged}}),
+         "without the Tilvaro player's mark"},
+        {"a mark for another card layout", windowsProgram({code, {".tilvaro", noteBytes(2)}}),
+         "another card layout"},
+        {"the mark's section cut short", windowsProgram({code, {".tilvaro", noteBytes(), 12}}),
+         "damaged Tilvaro mark"},
         {"a 32-bit program", windowsProgram({code, mark}, 0x14C, 0x10B), "not a 64-bit x86 Windows program"},
         {"an ARM program", windowsProgram({code, mark}, 0xAA64), "not a 64-bit x86 Windows program"},
         {"the last section cut off", pastEnd, "reach past its end"},

@@ -8,7 +8,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
-from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, answer, damaged_cards,  # noqa: E402
+from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from winedesktop import WineDesktop  # noqa: E402
 
@@ -24,6 +24,27 @@ def start(d, card_path, **run):
     card = d.run_windows_card(card_path, **run)
     game = card.window(GAME)
     return card, game
+
+
+def answer(d, card, title, key):
+    """Answers the box titled title with key. Wine may take a moment after the window manager has
+    given a box the focus before it hands the box its keys, more so with many programs starting at
+    once; a key that went nowhere is pressed again, which a box that has gone can no longer take."""
+    box = card.window(title)
+    for attempt in range(3):
+        if attempt > 0:
+            # The window manager's word that the box is active is not always Wine's: the input focus
+            # is put on the box itself.
+            d.x("xdotool", "windowfocus", "--sync", str(box))
+        d.keys(box, key)
+        try:
+            d.wait_gone(title, card.pid, timeout=10)
+            return
+        except TestFailure as e:
+            if attempt == 2 or box not in d.windows(title, card.pid):
+                shown = [(w, d.x("xdotool", "getwindowname", str(w)).strip()) for w in d.windows(".", card.pid)]
+                raise TestFailure(f"{e}; the card shows {shown}, the active window is "
+                                  f"{d.x('xdotool', 'getactivewindow').strip()}")
 
 
 def dismiss_greeting(d, card):
@@ -248,8 +269,8 @@ def case_windows_damaged_cards(d):
     cards["truncated JPEG closed by an end marker"] = (path, None)
     running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
-    # Every card's windows first: under Wine they come up slowly, and one coming up while another card's
-    # box is answered would take the key meant for that box.
+    # Every card's windows first, until no more come: under Wine they come up slowly, and one coming up
+    # while another card's box is answered takes the key meant for that box.
     games = {}
     for name, (card, title) in running.items():
         try:
@@ -258,14 +279,30 @@ def case_windows_damaged_cards(d):
                 card.window(title)
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
-    for name, (card, title) in running.items():
+    seen = {"windows": None, "since": time.monotonic()}
+
+    def settled():
+        now = sorted(w for card, _ in running.values() for w in d.windows(".", card.pid))
+        if now != seen["windows"]:
+            seen["windows"], seen["since"] = now, time.monotonic()
+        return time.monotonic() - seen["since"] > 1.5
+    wait_for("the cards' windows to stop coming", settled, timeout=30)
+    # The cards whose outcome is open go first, greetings included: a greeting stays above every box.
+    order = sorted(running, key=lambda name: running[name][1] is not None)
+    for name in order:
+        card, title = running[name]
         try:
             if title is not None:
                 answer(d, card, title, "Return")
-            else:
-                for other in ("^Tilvaro$", "^Zentrafo$"):
-                    if d.windows(other, card.pid):
-                        answer(d, card, other, "Return")
+                # The board failed, but the card was read: its greeting follows the box, and is put
+                # away before it can come up over the next card's box.
+                try:
+                    wait_for("the greeting after the box", lambda: d.windows(GREETING, card.pid), timeout=5)
+                except TestFailure:
+                    pass
+            for other in ("^Tilvaro$", "^Zentrafo$", GREETING):
+                if d.windows(other, card.pid):
+                    answer(d, card, other, "Return")
             time.sleep(0.3)
             check(card.alive(), "the card ended")
             check(card.shows(games[name]), "the game window went away")

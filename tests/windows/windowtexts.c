@@ -38,7 +38,8 @@ static BOOL CALLBACK child(HWND window, LPARAM parent) {
 
 static BOOL CALLBACK topLevel(HWND window, LPARAM wanted) {
     wchar_t title[256];
-    if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) == 0 || wcscmp(title, (const wchar_t*)wanted) != 0)
+    if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) == 0 ||
+        wcscmp(title, (const wchar_t*)wanted) != 0)
         return TRUE;
     EnumChildWindows(window, child, (LPARAM)window);
     return TRUE;
