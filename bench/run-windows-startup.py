@@ -6,7 +6,11 @@ host tools tilvaro-card, tilvaro-gen-picture and tilvaro-gen-tune. Runs on a pri
 with openbox and the end-to-end suite's Wine prefix, one wine server kept for every run.
 
 First painted: from the process start to the first screen read in which the middle band of the window
-(a quarter to three quarters of its height) is no longer one colour. The ratio against the bare window
+(a quarter to three quarters of its height) is no longer one colour.
+
+Whole runs (--whole-runs): the player built to end once its first board is on screen
+(windows-bench/tilvaro-first-paint.exe) against the bare window told to end the same way, each run
+timed from its start to its end, the two taking turns; the ratio is each pair's, its median quoted. The ratio against the bare window
 is the median of each round's ratio. Peak memory: VmHWM of the Wine process one second after the
 first paint (tune started, greeting shown).
 """
@@ -55,6 +59,30 @@ def first_paint(d, argv, title):
             shutil.rmtree(os.path.join(temp, name), ignore_errors=True)
 
 
+def whole_runs(d, bin_dir, picture, tune, repeat):
+    first_paint_player = os.path.join(bin_dir, "windows-bench", "tilvaro-first-paint.exe")
+    bare = [os.path.join(bin_dir, "windows-bench", "bare_window.exe"), "640", "480", "end"]
+    cards = {"card 640 x 480": make_card(d, first_paint_player, "fp-card", "--picture", picture, "--tune", tune,
+                                         "--cols", 4, "--rows", 4, "--mode", 1),
+             "card 640 x 480 without a tune": make_card(d, first_paint_player, "fp-quiet", "--picture", picture,
+                                                        "--cols", 4, "--rows", 4, "--mode", 1)}
+
+    def timed(argv):
+        started = time.monotonic()
+        subprocess.run([WINE, *argv], env=d.wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=60, check=True)
+        return (time.monotonic() - started) * 1000
+
+    timed(bare)  # warm-up
+    for name, card in cards.items():
+        timed([card])
+        pairs = [(timed(bare), timed([card])) for _ in range(repeat)]
+        ratio = statistics.median(c / b for b, c in pairs)
+        print(f"whole run, {name:30} {statistics.median(c for _, c in pairs):5.0f} ms against the bare window's "
+              f"{statistics.median(b for b, _ in pairs):5.0f} ms: x{ratio:4.2f} (pairs "
+              f"{', '.join(f'{c / b:.2f}' for b, c in pairs)})")
+
+
 def make_card(d, player, name, *options):
     path = d.path(name + ".exe")
     d.tool("tilvaro-card", "--player", player, *options, "-o", path)
@@ -66,6 +94,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--player", help="another tilvaro.exe to measure (default: the build's)")
+    parser.add_argument("--whole-runs", action="store_true", help="time whole runs that end at the first paint")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     player = os.path.abspath(args.player) if args.player else os.path.join(bin_dir, "tilvaro.exe")
@@ -73,6 +102,9 @@ def main():
         picture, tune = d.path("picture.jpg"), d.path("tune.mid")
         d.tool("tilvaro-gen-picture", 640, 480, picture)
         d.tool("tilvaro-gen-tune", tune)
+        if args.whole_runs:
+            whole_runs(d, bin_dir, picture, tune, args.repeat)
+            return
         card = make_card(d, player, "card", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
         quiet = make_card(d, player, "quiet", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
         bare = [os.path.join(bin_dir, "windows-bench", "bare_window.exe"), "640", "480"]

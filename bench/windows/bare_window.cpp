@@ -1,7 +1,8 @@
 // The floor the Windows player's start-up is measured against: a bare Win32 window with the player's
 // three menus, a three-panel status bar and a client area of the given size painted from a 32-bit
 // picture (a checker pattern) through a DIB, as the player paints its board.
-// Usage: bare_window.exe [WIDTH HEIGHT]
+// Usage: bare_window.exe [WIDTH HEIGHT [end]]; with "end" the program ends once its first paint is on
+// screen (once its message loop has gone idle after it), as the player's start-up benchmark build does.
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
@@ -12,6 +13,8 @@ namespace {
 
 int width = 640;
 int height = 480;
+bool endAfterFirstPaint = false;
+constexpr UINT_PTR kEndTimer = 1;
 std::vector<uint32_t> pixels;
 HWND statusBar;
 
@@ -30,8 +33,13 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         info.bmiHeader.biBitCount = 32;
         SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
         EndPaint(window, &ps);
+        if (endAfterFirstPaint)
+            SetTimer(window, kEndTimer, USER_TIMER_MINIMUM, nullptr);
         return 0;
     }
+    case WM_TIMER:
+        DestroyWindow(window);
+        return 0;
     case WM_SIZE: {
         RECT client;
         GetClientRect(window, &client);
@@ -48,9 +56,10 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-    if (__argc == 3) {
+    if (__argc >= 3) {
         width = static_cast<int>(std::wcstol(__wargv[1], nullptr, 10));
         height = static_cast<int>(std::wcstol(__wargv[2], nullptr, 10));
+        endAfterFirstPaint = __argc == 4 && std::wcscmp(__wargv[3], L"end") == 0;
     }
     pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y)

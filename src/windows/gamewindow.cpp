@@ -218,6 +218,12 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             game->TimerTimer();
         } else if (wParam == kBoardShownTimer) {
             KillTimer(window, kBoardShownTimer);
+#if defined(TILVARO_END_AFTER_FIRST_PAINT)
+            // The start-up benchmark's build: its run ends once the first board is on screen.
+            game->FormClose();
+            DestroyWindow(window);
+            return 0;
+#endif
             game->BoardShown();
         }
         return 0;
