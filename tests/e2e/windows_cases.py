@@ -27,20 +27,22 @@ def start(d, card_path, **run):
 
 
 def answer(d, card, title, key):
-    """Answers the box titled title with key. Wine may take a moment after the window manager has
-    given a box the focus before it hands the box its keys, more so with many programs starting at
-    once; a key that went nowhere is pressed again, which a box that has gone can no longer take."""
+    """Answers the box titled title with key. All the Wine programs of a case share one wine server, which
+    hands a key to the window it holds to be in front; when another card came forward without the
+    window manager's knowing, the window manager's active window is not that one and the key goes
+    astray. So the box's title bar is clicked first, which brings the box forward for both, and a key
+    that was not taken all the same is pressed again."""
     box = card.window(title)
     for attempt in range(3):
-        if attempt > 0:
-            # The window manager's word that the box is active is not always Wine's: the input focus
-            # is put on the box itself.
-            d.x("xdotool", "windowfocus", "--sync", str(box))
+        left, top, width, _ = d.geometry(box)
+        extents = d.frame_extents(box) or (0, 0, 20, 0)
+        d.click(left + width // 2, top - max(1, extents[2] // 2))
         d.keys(box, key)
         try:
             d.wait_gone(title, card.pid, timeout=10)
             return
         except TestFailure as e:
+            print(f"the box {title!r} did not take {key!r} at attempt {attempt + 1}")
             if attempt == 2 or box not in d.windows(title, card.pid):
                 shown = [(w, d.x("xdotool", "getwindowname", str(w)).strip()) for w in d.windows(".", card.pid)]
                 raise TestFailure(f"{e}; the card shows {shown}, the active window is "
