@@ -53,8 +53,8 @@ void GameWindow::Register(HINSTANCE instance) {
     ThumbnailWindow::Register(instance);
 }
 
-GameWindow::GameWindow(HINSTANCE instance, std::string cardPath)
-    : instance(instance), files(std::move(cardPath)) {
+GameWindow::GameWindow(HINSTANCE instance, std::future<CardAhead> ahead)
+    : instance(instance), files({}, std::move(ahead)) {
     game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
     CreateMenus();
     CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kLayoutClientWidth,
@@ -170,6 +170,8 @@ void GameWindow::FirstShow() {
     mediaPlayer.Hold(true);
     const bool boardReady = game->FormShow();
     mediaPlayer.Hold(false);
+    // A card that ended without a board keeps no decoded picture.
+    files.TakeDecodedPicture();
     if (!boardReady)
         return;
     EnsureVisible();

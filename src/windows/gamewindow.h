@@ -20,8 +20,8 @@ class ThumbnailWindow;
 
 class GameWindow : private GameFrontEnd {
 public:
-    // cardPath: the file whose end holds the card; empty for the program's own file.
-    explicit GameWindow(HINSTANCE instance, std::string cardPath = {});
+    // ahead: the program's own card, being read on another thread.
+    GameWindow(HINSTANCE instance, std::future<CardAhead> ahead);
     ~GameWindow() override;
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;

@@ -96,6 +96,8 @@ void GameWindow::KeepOnWorkArea() {
 }
 
 std::optional<GamePicture> GameWindow::ReadPicture(const std::string& path, PictureFormat format) {
+    if (std::optional<GamePicture> ahead = files.TakeDecodedPicture())
+        return ahead;
     return ReadWicPicture(path, format);
 }
 

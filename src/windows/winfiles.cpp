@@ -1,10 +1,10 @@
 // The game's files on Windows.
 #include "winfiles.h"
 
-#include "card/cardreader.h"
 #include "widetext.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -48,7 +48,8 @@ std::wstring RandomName() {
 
 } // namespace
 
-WinFiles::WinFiles(std::string cardPath) : cardPath(std::move(cardPath)) {}
+WinFiles::WinFiles(std::string cardPath, std::future<CardAhead> ahead)
+    : cardPath(std::move(cardPath)), ahead(std::move(ahead)) {}
 
 std::string WinFiles::ProgramPath() {
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -65,21 +66,16 @@ std::string WinFiles::ProgramPath() {
 }
 
 CardRead WinFiles::ReadCard() {
-    CardRead card;
-    CardReader reader;
-    if (!reader.open(cardPath.empty() ? ProgramPath() : cardPath))
-        return card;
-    card.trailer = reader.readTrailer();
-    if (!card.trailer)
-        return card;
-    if (card.trailer->PictureSize != 0) {
-        card.picture = reader.readPicture(*card.trailer);
-        if (card.picture.ioError)
-            return card;
+    if (ahead.valid()) {
+        CardAhead read = ahead.get();
+        decodedPicture = std::move(read.picture);
+        return std::move(read.card);
     }
-    if (card.trailer->MusicSize != 0)
-        card.tune = reader.readTune(*card.trailer);
-    return card;
+    return ReadCardAt(cardPath.empty() ? ProgramPath() : cardPath);
+}
+
+std::optional<GamePicture> WinFiles::TakeDecodedPicture() {
+    return std::exchange(decodedPicture, std::nullopt);
 }
 
 std::string WinFiles::CreatePrivateFolder() {
