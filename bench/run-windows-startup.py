@@ -39,8 +39,9 @@ def first_paint(d, argv, title):
             wid = found[0] if found else None
             if time.monotonic() - started > 30:
                 raise RuntimeError(f"no window {title!r}")
+        # The window comes up at its final size and place, so only the screen is read from now on.
+        left, top, width, height = d.geometry(wid)
         while True:
-            left, top, width, height = d.geometry(wid)
             band = d.grab(left, top + height // 4, width, max(1, height // 2))
             if len(band.colours()) > 1:
                 painted = time.monotonic() - started

@@ -23,6 +23,7 @@ constexpr int kTimer = 1;
 constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
 // Fires once, after the first board has reached the screen: then the tune and the greeting.
 constexpr int kBoardShownTimer = 2;
+constexpr UINT kBoardShownDelay = 50;
 
 enum Command : int {
     ScrambleMenu = 101,
@@ -177,7 +178,9 @@ void GameWindow::FirstShow() {
     EnsureVisible();
     // The tune and the greeting wait until the message loop has been idle once: only then has the
     // board surely reached the screen (Wine, for one, hands a window's pixels to the display then).
-    SetTimer(window, kBoardShownTimer, USER_TIMER_MINIMUM, nullptr);
+    // Opening the sequencer takes the processor for a while; the short wait lets the display draw
+    // the board first.
+    SetTimer(window, kBoardShownTimer, kBoardShownDelay, nullptr);
 }
 
 LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
