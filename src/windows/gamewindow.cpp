@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -235,6 +236,9 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
         OnKeyDown(wParam, lParam);
         return 0;
+    case WM_KEYUP:
+        OnKeyUp(wParam);
+        return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
@@ -328,6 +332,14 @@ void GameWindow::OnCommand(int id) {
     }
 }
 
+void GameWindow::OnKeyUp(WPARAM key) {
+    for (const auto& [virtualKey, arrow] :
+         {std::pair{VK_LEFT, ArrowKey::Left}, std::pair{VK_UP, ArrowKey::Up},
+          std::pair{VK_RIGHT, ArrowKey::Right}, std::pair{VK_DOWN, ArrowKey::Down}})
+        if (key == static_cast<WPARAM>(virtualKey))
+            arrowHeld[static_cast<int>(arrow)] = false;
+}
+
 void GameWindow::OnKeyDown(WPARAM key, LPARAM flags) {
     ArrowKey arrow;
     switch (key) {
@@ -346,6 +358,10 @@ void GameWindow::OnKeyDown(WPARAM key, LPARAM flags) {
     default:
         return;
     }
-    // The message's time is the system's tick when the key was pressed; bit 30 marks a held key's repeat.
-    game->FormKeyDown(arrow, static_cast<uint32_t>(GetMessageTime()), (flags & (1 << 30)) != 0);
+    // The message's time is the system's tick when the key was pressed. Bit 30 marks a held key's
+    // repeat, but Wine sets it for a fresh press too when the key's last release still waited in the
+    // queue behind a slide; a press that follows a release seen here is never a repeat.
+    const bool repeat = (flags & (1 << 30)) != 0 && arrowHeld[static_cast<int>(arrow)];
+    arrowHeld[static_cast<int>(arrow)] = true;
+    game->FormKeyDown(arrow, static_cast<uint32_t>(GetMessageTime()), repeat);
 }

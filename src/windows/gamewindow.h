@@ -41,6 +41,7 @@ private:
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id);
     void OnKeyDown(WPARAM key, LPARAM flags);
+    void OnKeyUp(WPARAM key);
     void FirstShow();
     // The window on screen, if it is not yet: before any message box, so a box never stands alone.
     void EnsureVisible();
@@ -86,6 +87,8 @@ private:
     HMENU menuBar = nullptr;
     HACCEL accelerators = nullptr;
     bool busy = false;
+    // Which arrow keys are down as this window has seen their presses and releases.
+    bool arrowHeld[4] = {false, false, false, false};
     int showCommand = SW_SHOWNORMAL;
     int statusHeight = 19;
 

@@ -34,9 +34,7 @@ def answer(d, card, title, key):
     that was not taken all the same is pressed again."""
     box = card.window(title)
     for attempt in range(3):
-        left, top, width, _ = d.geometry(box)
-        extents = d.frame_extents(box) or (0, 0, 20, 0)
-        d.click(left + width // 2, top - max(1, extents[2] // 2))
+        bring_forward(d, box)
         d.keys(box, key)
         try:
             d.wait_gone(title, card.pid, timeout=10)
@@ -49,14 +47,38 @@ def answer(d, card, title, key):
                                   f"{d.x('xdotool', 'getactivewindow').strip()}")
 
 
+def bring_forward(d, wid):
+    """A click on the window's title bar: it brings the window forward for the window manager and for
+    the wine server alike."""
+    left, top, width, _ = d.geometry(wid)
+    extents = d.frame_extents(wid) or (0, 0, 20, 0)
+    d.click(left + width // 2, top - max(1, extents[2] // 2))
+
+
+def command(d, game, keys, done, what):
+    """Gives the game window a command by its keys (a menu's access keys, alt+F4) until done() holds;
+    keys that went by, as on a loaded machine they now and then do, are given again."""
+    for attempt in range(3):
+        bring_forward(d, game)
+        if len(keys) == 2 and keys[0].startswith("alt+") and keys[0] != "alt+F4":
+            d.menu(game, *keys)
+        else:
+            d.keys(game, *keys)
+        try:
+            return wait_for(what, done, timeout=5)
+        except TestFailure:
+            if attempt == 2:
+                raise
+            print(f"{what}: {' '.join(keys)} not taken at attempt {attempt + 1}")
+            d.keys(game, "Escape", "Escape")
+
+
 def dismiss_greeting(d, card):
-    greeting = card.window(GREETING)
-    d.keys(greeting, "Return")
-    d.wait_gone(GREETING, card.pid)
+    answer(d, card, GREETING, "Return")
 
 
 def exit_card(d, card, game):
-    d.menu(game, "alt+g", "x")
+    command(d, game, ("alt+g", "x"), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
     answer(d, card, "^Tilvaro$", "Return")
     rc = card.wait_exit()
     card.check_clean()
@@ -117,7 +139,7 @@ def case_windows_greeting_exit_and_cleanup(d):
     check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid"}, f"unpacked {sorted(unpacked)}")
     check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
 
-    d.keys(game, "alt+F4")
+    command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
     answer(d, card, "^Tilvaro$", "alt+n")
     time.sleep(0.5)
     check(card.alive(), "the card ended although the exit was refused")
@@ -182,32 +204,58 @@ def case_windows_scramble_solve_and_click(d):
     solved = list(range(cols * rows - 1)) + [None]
     origin = find_board(d, card, game, board_image(tiles, cols, rows, solved, back_rgb))
 
-    d.keys(game, "F2")
-    arrangement = wait_for("a scrambled board on screen", lambda: (lambda a: a if a and a != solved else None)(
-        read_arrangement(d, origin, tiles, cols, rows, back_rgb)))
+    arrangement = command(d, game, ("F2",), lambda: (lambda a: a if a and a != solved else None)(
+        read_arrangement(d, origin, tiles, cols, rows, back_rgb)), "a scrambled board on screen")
     moves = solve(arrangement, cols, rows)
     print(f"solving {arrangement} in {len(moves)} moves")
     tw, th = tiles.width // cols, tiles.height // rows
 
-    def move(i, dc, dr):
+    def send(i, dc, dr):
         gap = arrangement.index(None)
         target = gap + dr * cols + dc
         if i % 3 == 2:
             d.click(origin[0] + (target % cols) * tw + tw // 2, origin[1] + (target // cols) * th + th // 2)
         else:
             d.keys(game, ARROW_FOR_GAP_MOVE[(dc, dr)])
-        arrangement[gap], arrangement[target] = arrangement[target], None
+        return target
+
+    def board():
+        return read_arrangement(d, origin, tiles, cols, rows, back_rgb)
+
+    def move(i, dc, dr, sent=False):
+        """One move, sent again while the board still shows the arrangement before it: on a loaded
+        machine Wine now and then lets a key or a click go by while its window comes forward."""
+        before = list(arrangement)
+        gap = arrangement.index(None)
+        target = gap + dr * cols + dc
+        want = list(arrangement)
+        want[gap], want[target] = want[target], None
+        last = i + 1 == len(moves)
+        for attempt in range(3):
+            if not sent or attempt > 0:
+                send(i, dc, dr)
+            try:
+                if last:
+                    # The last move completes the picture: the congratulation follows it.
+                    wait_for("the congratulation", lambda: d.windows("^Zentrafo$", card.pid), timeout=5)
+                else:
+                    wait_for(f"move {i + 1} of {len(moves)} on screen", lambda: board() == want, timeout=5)
+                break
+            except TestFailure:
+                if attempt == 2 or board() != before:
+                    raise
+                print(f"move {i + 1} was not taken at attempt {attempt + 1}")
+        arrangement[:] = want
 
     # The first move is listened for: the click plays through PlaySound into the sound server.
-    loudest = d.loudest_heard(1.0, lambda: move(0, *moves[0]))
+    loudest = d.loudest_heard(1.0, lambda: send(0, *moves[0]))
+    if board() == arrangement:
+        print("the first move was not taken; listening again")
+        loudest = d.loudest_heard(1.0, lambda: send(0, *moves[0]))
     check(loudest > 1000, f"no click heard on the sound server (loudest sample {loudest})")
-    for i, (dc, dr) in enumerate(moves):
-        if i > 0:
-            move(i, dc, dr)
-        if i + 1 < len(moves):
-            want = list(arrangement)
-            wait_for(f"move {i + 1} of {len(moves)} on screen",
-                     lambda: read_arrangement(d, origin, tiles, cols, rows, back_rgb) == want)
+    move(0, *moves[0], sent=True)
+    for i, (dc, dr) in enumerate(moves[1:], start=1):
+        move(i, dc, dr)
 
     answer(d, card, "^Zentrafo$", "Return")
     whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
@@ -249,15 +297,13 @@ def case_windows_tune(d):
     wait_for("the tune played to its end and started again three times",
              lambda: sum(1 for e in events() if e == ["end"]) >= 3, timeout=20)
     check(all(e == ["play", "notify"] for e in events() if e[0] == "play"), "a play asked for no notification")
-    d.menu(game, "alt+o", "m")
-    wait_for("the tune stopped", lambda: ["stop"] in events(), timeout=10)
+    command(d, game, ("alt+o", "m"), lambda: ["stop"] in events(), "the tune stopped")
     stopped = len(events())
     time.sleep(1.0)
     later = events()[stopped:]
     check(["play", "notify"] not in later, f"the tune started again with music off: {later}")
-    d.menu(game, "alt+o", "m")
-    wait_for("the tune started again with music on",
-             lambda: ["play", "notify"] in events()[stopped:], timeout=10)
+    command(d, game, ("alt+o", "m"), lambda: ["play", "notify"] in events()[stopped:],
+            "the tune started again with music on")
     exit_card(d, card, game)
     check(events()[-1] == ["close"] or ["close"] in events()[-3:], "the tune was not closed at the exit")
 
