@@ -50,8 +50,10 @@ def first_paint(d, argv, title):
                 raise RuntimeError("never painted")
         time.sleep(1.0)
         with open(f"/proc/{p.pid}/status") as f:
-            hwm = next(int(line.split()[1]) for line in f if line.startswith("VmHWM")) / 1024
-        return painted * 1000, hwm
+            hwm = next((int(line.split()[1]) for line in f if line.startswith("VmHWM")), None)
+        if hwm is None:
+            raise RuntimeError(f"{argv[0]} ended within a second of its first paint")
+        return painted * 1000, hwm / 1024
     finally:
         p.kill()
         p.wait()

@@ -24,7 +24,12 @@ constexpr int kTimer = 1;
 constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
 // Fires once, after the first board has reached the screen: then the tune and the greeting.
 constexpr int kBoardShownTimer = 2;
+#if defined(TILVARO_END_AFTER_FIRST_PAINT)
+// The benchmark build ends at the first idle after the paint, as its bare counterpart does.
+constexpr UINT kBoardShownDelay = USER_TIMER_MINIMUM;
+#else
 constexpr UINT kBoardShownDelay = 50;
+#endif
 
 enum Command : int {
     ScrambleMenu = 101,
