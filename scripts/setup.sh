@@ -16,6 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils python3 unzip libarchive-tools zlib1g-dev
   dpkg-dev lintian librsvg2-bin appstream desktop-file-utils groff-base gzip
   libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

@@ -82,11 +82,13 @@ def case_installed_package_makes_and_plays_a_card(d):
     for package in ("libcanberra-pulse", "pulseaudio"):
         check(not installed(root, package), f"the root has {package}, which the package only recommends")
     listed = run(["chroot", root, "dpkg", "-L", "tilvaro"]).split()
+    windows = os.path.exists(os.path.join(d.bin, "tilvaro.exe"))
     for path in ("/usr/bin/tilvaro-card", "/usr/bin/tilvaro-maker", "/usr/libexec/tilvaro/tilvaro",
                  "/usr/libexec/tilvaro/tilvaro-portable", "/usr/share/man/man1/tilvaro-card.1.gz",
                  "/usr/share/doc/tilvaro/copyright", "/usr/share/doc/tilvaro/changelog.gz",
                  "/usr/share/lintian/overrides/tilvaro", "/usr/share/applications/example.orvenda.TilvaroMaker.desktop",
-                 "/usr/share/icons/hicolor/48x48/apps/tilvaro.png", "/usr/share/icons/hicolor/scalable/apps/tilvaro.svg"):
+                 "/usr/share/icons/hicolor/48x48/apps/tilvaro.png", "/usr/share/icons/hicolor/scalable/apps/tilvaro.svg",
+                 *(["/usr/libexec/tilvaro/tilvaro.exe"] if windows else [])):
         check(path in listed, f"the package does not install {path}")
 
     # The installed maker opens its window.
@@ -114,6 +116,13 @@ def case_installed_package_makes_and_plays_a_card(d):
             player = f.read()
         with open(os.path.join(files, card), "rb") as f:
             check(f.read(len(player)) == player, f"the {card} does not start with the installed {part}")
+
+    if windows:
+        # The installed writer makes a card for Windows from the installed Windows player and reads it back.
+        run(writer + ["--for", "windows", "--from", "Ann", "-o", "/run/files/windows-card"], env=root_env(d))
+        shown = run(bwrap_in_root(d, root, files) + ["/usr/bin/tilvaro-card", "--show", "/run/files/windows-card.exe"],
+                    env=root_env(d))
+        check("Sender: Ann" in shown, f"--show does not read the Windows card:\n{shown}")
 
     # The card plays without the sound server's plug-in: the board, a click that scrambles it, the tune.
     card = start_in_root(d, root, files, "/run/files/card", "card")
