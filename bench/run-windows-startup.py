@@ -30,8 +30,9 @@ from winedesktop import WINE, WineDesktop  # noqa: E402
 def first_paint(d, argv, title):
     temp = d.temp_folder()
     before = set(os.listdir(temp))
+    log = d.path("program.stderr")
     started = time.monotonic()
-    p = subprocess.Popen([WINE, *argv], env=d.wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = subprocess.Popen([WINE, *argv], env=d.wine_env(), stdout=subprocess.DEVNULL, stderr=open(log, "w"))
     try:
         wid = None
         while wid is None:
@@ -52,7 +53,8 @@ def first_paint(d, argv, title):
         with open(f"/proc/{p.pid}/status") as f:
             hwm = next((int(line.split()[1]) for line in f if line.startswith("VmHWM")), None)
         if hwm is None:
-            raise RuntimeError(f"{argv[0]} ended within a second of its first paint")
+            with open(log, errors="replace") as f:
+                raise RuntimeError(f"{argv[0]} ended within a second of its first paint:\n{f.read()[-3000:]}")
         return painted * 1000, hwm / 1024
     finally:
         p.kill()
