@@ -77,11 +77,13 @@ def resolved(path):
     return found
 
 
-def gather_libraries(roots, listed):
-    """soname -> path of every library the roots load that the list leaves to the runtime."""
+def gather_libraries(roots, listed, stand_ins):
+    """soname -> path of every library the roots load that the list leaves to the runtime; a stand-in
+    takes the place of the library of its name, and only what it needs itself is followed."""
     where = {}
     for root in roots:
         where.update(resolved(root))
+    where.update(stand_ins)
     bundled, queue = {}, list(roots)
     while queue:
         for soname in needed(queue.pop()):
@@ -161,7 +163,9 @@ def stage(args, listed, root, carried):
     plugins = [p.split("=", 1) for p in args.plugin]
     # Libraries the player opens by name while it runs are carried like those it is linked with.
     opened = {soname_of(path): os.path.realpath(path) for path in args.opened}
-    libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed)
+    stand_ins = dict(s.split("=", 1) for s in args.stand_in)
+    libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed,
+                                 stand_ins)
     libraries.update({soname: path for soname, path in opened.items() if soname not in listed})
 
     def copy(source, relative, rpath=None, executable=False, origin=None):
@@ -198,6 +202,74 @@ def stage(args, listed, root, carried):
         f.write(QT_CONF)
     carried += [("share/fonts/fonts.conf", ""), ("qt.conf", "")]
     return libraries
+
+
+def project_notice(copyright_file):
+    """The project's own licence paragraph from the package's copyright file, as plain text."""
+    with open(copyright_file) as f:
+        paragraphs = f.read().split("\n\n")
+    for paragraph in paragraphs:
+        if paragraph.startswith("License: LicenseRef-proprietary\n"):
+            lines = paragraph.splitlines()[1:]
+            return "\n".join("" if line.strip() == "." else line[1:] for line in lines) + "\n"
+    sys.exit(f"gather-runtime: {copyright_file} has no paragraph of the project's own licence")
+
+
+def debian_package(path, cache):
+    """(binary package, its version, source package, source version) that installed path, or None."""
+    if path in cache:
+        return cache[path]
+    found = None
+    out = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+    if out.returncode != 0 and path.startswith("/usr/"):
+        # Debian 12 lists /lib's files under /lib, where /usr/lib is where realpath leads.
+        out = subprocess.run(["dpkg-query", "-S", path[len("/usr"):]], capture_output=True, text=True)
+    if out.returncode == 0:
+        # "package:arch: path", or "package: path" for a package of every architecture.
+        name = out.stdout.split(": ", 1)[0].split(",")[0].strip()
+        package = name.split(":", 1)[0]
+        fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\t${source:Package}\t${source:Version}", name],
+                                capture_output=True, text=True, check=True).stdout.split("\t")
+        found = (package, fields[0], fields[1], fields[2])
+    cache[path] = found
+    return found
+
+
+def write_licences(carried, copyright_file, target):
+    """The licences of everything the runtime carries, for the player's --licences."""
+    cache, packages, own = {}, {}, []
+    for relative, origin in carried:
+        found = debian_package(origin, cache) if origin else None
+        if found:
+            packages.setdefault(found, []).append(relative)
+        else:
+            own.append(relative)
+    parts = ["Tilvaro Lite: the licences of everything this card carries\n",
+             "=" * 60 + "\n\n", "Tilvaro Lite's own files: " + ", ".join(own) + "\n\n",
+             project_notice(copyright_file), "\n",
+             "Everything else is Debian's own build of free software, copied as Debian ships it. Each entry\n"
+             "names the Debian package it came from, its source package, where that source is kept,\n"
+             "and the package's copyright file with the licence texts.\n"]
+    shown = {}
+    for (package, version, source, source_version), files in sorted(packages.items()):
+        doc = f"/usr/share/doc/{package}/copyright"
+        if not os.path.exists(doc):
+            sys.exit(f"gather-runtime: {package} has no {doc}")
+        with open(doc, errors="replace") as f:
+            text = f.read()
+        parts += ["\n" + "=" * 60 + "\n", f"{package} {version}\n",
+                  f"Carried: {', '.join(sorted(files))}\n",
+                  f"Debian source package: {source} {source_version}\n",
+                  f"Sources: https://sources.debian.org/src/{source}/{source_version}/\n",
+                  f"         https://snapshot.debian.org/package/{source}/{source_version}/\n\n"]
+        if text in shown:
+            parts.append(f"Copyright and licences: as for {shown[text]} above.\n")
+        else:
+            shown[text] = package
+            parts.append(text if text.endswith("\n") else text + "\n")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "w") as f:
+        f.write("".join(parts))
 
 
 def entries(root):
@@ -238,6 +310,8 @@ def main():
     parser.add_argument("--plugin", action="append", default=[], help="RELATIVE=PATH, e.g. platforms/libqxcb.so=...")
     parser.add_argument("--opened", action="append", default=[],
                         help="a library the player opens by name while it runs, with what it needs")
+    parser.add_argument("--stand-in", action="append", default=[],
+                        help="SONAME=PATH: the project's own library carried instead of the one of that name")
     parser.add_argument("--soundfont", required=True)
     parser.add_argument("--soundfont-origin", help="the soundfont the carried one was converted from")
     parser.add_argument("--font", action="append", default=[])
@@ -245,6 +319,8 @@ def main():
     parser.add_argument("--output", required=True)
     parser.add_argument("--carried", help="file that receives each carried file and what it was made from, "
                         "for the check of the package's copyright file")
+    parser.add_argument("--copyright", required=True,
+                        help="the package's copyright file, whose paragraph of the project's own licence the card shows")
     parser.add_argument("--level", default="19")
     args = parser.parse_args()
 
@@ -253,6 +329,9 @@ def main():
     os.makedirs(args.stage)
     carried = []
     libraries = stage(args, listed, args.stage, carried)
+    # What the player's --licences shows a card's recipient.
+    write_licences(carried, args.copyright, os.path.join(args.stage, "share/licences.txt"))
+    carried.append(("share/licences.txt", ""))
     if args.carried:
         with open(args.carried, "w") as f:
             f.writelines(f"{relative}\t{origin}\n" for relative, origin in sorted(carried))

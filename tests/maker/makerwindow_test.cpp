@@ -61,8 +61,7 @@ protected:
 
     // Waits for the signal that follows what was just asked, unless it came already.
     static void waitFor(QSignalSpy& spy) {
-        if (spy.isEmpty())
-            ASSERT_TRUE(spy.wait(60000));
+        ASSERT_TRUE(!spy.isEmpty() || spy.wait(60000));
     }
     void choosePicture(const std::string& path) {
         QSignalSpy ready(&window, &MakerWindow::pictureReady);
