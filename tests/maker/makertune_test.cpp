@@ -149,7 +149,7 @@ TEST_F(MakerWindowTest, AFifoNeverKeepsTheWindowWaitingAndPlayPlaysTheCheckedCop
     ASSERT_NE(tunePlayer, nullptr);
     EXPECT_EQ(tunePlayer->Mode(), MediaMode::Playing) << text("tuneNote").toStdString();
     const std::filesystem::path copy = tunePlayer->FileName;
-    EXPECT_NE(copy, std::filesystem::path(path));
+    ASSERT_NE(copy, std::filesystem::path(path)) << "the chosen file, not a copy of what was checked";
     EXPECT_EQ(readBytes(copy.string()), bytesOf(tune));
     struct stat folder {};
     ASSERT_EQ(stat(copy.parent_path().c_str(), &folder), 0);
