@@ -87,6 +87,8 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
                 EXPECT_TRUE(related || !seen[i].rect.intersects(seen[j].rect))
                     << nameOf(seen[i].widget) << " and " << nameOf(seen[j].widget) << " overlap";
             }
+            // Fields scroll up and down, but none is cut at its side.
+            EXPECT_EQ(seen[i].rect.width(), seen[i].widget->width()) << nameOf(seen[i].widget) << " is cut";
             // A wrapped note has the height its lines need at its width.
             const auto* label = qobject_cast<const QLabel*>(seen[i].widget);
             if (label != nullptr && label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty())

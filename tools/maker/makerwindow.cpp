@@ -49,9 +49,17 @@ QPushButton* button(const QString& text, const char* name, const QString& tip) {
 // another; it asks for room for all of them, which a plain scroll area never does.
 class FieldsArea : public QScrollArea {
 public:
-    QSize sizeHint() const override {
+    QSize sizeHint() const override { return widget()->sizeHint() + margins(); }
+    // As narrow as the fields can be, never narrower: they scroll up and down, not sideways.
+    QSize minimumSizeHint() const override {
+        return QSize(widget()->minimumSizeHint().width(), 0) + margins() +
+               QSize(0, 4 * fontMetrics().height());
+    }
+
+private:
+    QSize margins() const {
         const int frame = 2 * frameWidth();
-        return widget()->sizeHint() + QSize(frame + verticalScrollBar()->sizeHint().width(), frame);
+        return {frame + verticalScrollBar()->sizeHint().width(), frame};
     }
 };
 
@@ -142,8 +150,6 @@ void MakerWindow::buildWindow() {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // As narrow as the fields can be, and a scroll bar beside them.
-    area->setMinimumWidth(fieldsBox->minimumSizeHint().width() + area->verticalScrollBar()->sizeHint().width());
     // Width the fields do not need goes to the previews.
     columns->addWidget(area, 0);
     columns->addWidget(buildPreviews(), 1);
@@ -326,11 +332,15 @@ bool MakerWindow::busy() const {
     return preparing || writing || checkingTune;
 }
 
-void MakerWindow::setWorking(const QString& what) {
-    const bool working = busy();
+void MakerWindow::updateWorking() {
+    const QString what = writing        ? (cardIsTrial ? QStringLiteral("Making the card to try…")
+                                                       : QStringLiteral("Writing the card…"))
+                         : preparing    ? QStringLiteral("Preparing the picture…")
+                         : checkingTune ? QStringLiteral("Checking the tune…")
+                                        : QString();
     workLabel->setText(what);
-    workLabel->setVisible(working && !what.isEmpty());
-    progress->setVisible(working);
+    workLabel->setVisible(busy());
+    progress->setVisible(busy());
     tryButton->setEnabled(!writing);
     saveButton->setEnabled(!writing);
 }

@@ -103,7 +103,8 @@ private:
     void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux,
                    bool zipped = false);
     void cardDone();
-    void setWorking(const QString& what);
+    // The status bar tells what work goes on, the latest begun first.
+    void updateWorking();
 
     // What stands in the way of a card that the window already knows: a text, a refused picture or
     // tune, with what to do about it; nullopt when nothing is known.

@@ -133,13 +133,13 @@ void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatf
     cardIsTrial = trial;
     writing = true;
     cardWatcher->setFuture(QtConcurrent::run([request = *request] { return makeCard(request); }));
-    setWorking(trial ? QStringLiteral("Making the card to try…") : QStringLiteral("Writing the card…"));
+    updateWorking();
 }
 
 void MakerWindow::cardDone() {
     const CardOutcome result = cardWatcher->result();
     writing = false;
-    setWorking(QString());
+    updateWorking();
     const QString path = QString::fromStdString(cardPath);
     const bool trial = cardIsTrial;
     cardPath.clear();

@@ -26,21 +26,18 @@
 namespace {
 
 // What a dropped file is, told by its first bytes as the writer tells them.
-enum class DroppedKind { Picture, Tune, Other };
+enum class DroppedKind { Picture, Tune, Other, Unreadable };
 
-DroppedKind droppedKind(const QString& path) {
+DroppedKind droppedKind(const QString& path, std::string& reason) {
     // Only a regular file is looked into, and opening never waits (a FIFO would wait for a writer).
-    std::string reason;
     uint64_t size = 0;
     const int fd = openRegularFile("file", path.toStdString(), size, reason);
     if (fd < 0)
-        return DroppedKind::Other;
+        return DroppedKind::Unreadable;
     uint8_t head[16] = {};
     const ssize_t got = ::read(fd, head, sizeof head);
     ::close(fd);
-    if (got <= 0)
-        return DroppedKind::Other;
-    const auto length = static_cast<std::size_t>(got);
+    const auto length = static_cast<std::size_t>(std::max<ssize_t>(got, 0));
     if (length >= 4 && std::memcmp(head, "MThd", 4) == 0)
         return DroppedKind::Tune;
     if (pictureKindOf(std::span(head, length)) != PictureKind::Unknown)
@@ -129,13 +126,13 @@ void MakerWindow::startPreparing() {
                            colour = cardBackColor, earlier = std::move(earlier)] {
             return preparePreviewPicture(file, c, r, colour, earlier ? &*earlier : nullptr);
         }));
-    setWorking(QStringLiteral("Preparing the picture…"));
+    updateWorking();
 }
 
 void MakerWindow::preparationDone() {
     PreviewPicture result = pictureWatcher->result();
     preparing = false;
-    setWorking(QString());
+    updateWorking();
     if (preparingPath == chosenPicture) {
         prepared = std::move(result);
         preparedPath = preparingPath;
@@ -241,7 +238,8 @@ void MakerWindow::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        switch (droppedKind(path)) {
+        std::string reason;
+        switch (droppedKind(path, reason)) {
         case DroppedKind::Picture:
             choosePicture(path);
             break;
@@ -253,6 +251,12 @@ void MakerWindow::dropEvent(QDropEvent* event) {
                             .arg(path, QString::fromLatin1(acceptedPictureKinds())),
                         Cause::DroppedFile);
             break;
+        case DroppedKind::Unreadable: {
+            QString text = QString::fromStdString(reason) + QLatin1Char('.');
+            text[0] = text[0].toUpper();
+            showProblem(text, Cause::DroppedFile);
+            break;
+        }
         }
     }
     event->acceptProposedAction();

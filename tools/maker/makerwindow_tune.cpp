@@ -63,13 +63,13 @@ void MakerWindow::startCheckingTune() {
     tuneWatcher->setFuture(QtConcurrent::run([file = chosenTune.toStdString()] { return checkTune(file); }));
     setNote(tuneNote, QStringLiteral("Checking the tune…"), false);
     updateTuneButtons();
-    setWorking(QStringLiteral("Checking the tune…"));
+    updateWorking();
 }
 
 void MakerWindow::tuneChecked() {
     CheckedTune result = tuneWatcher->result();
     checkingTune = false;
-    setWorking(QString());
+    updateWorking();
     if (checkingTunePath != chosenTune) {
         // Another tune, or none, was chosen while this one was checked.
         if (!chosenTune.isEmpty())
@@ -142,10 +142,10 @@ void MakerWindow::playTune() {
         return;
     }
     try {
-        if (!tunePlayer) {
+        if (!tunePlayer)
             tunePlayer = makeTunePlayer();
-            tunePlayer->OnNotify = [this] { tuneNotified(); };
-        }
+        // Set again each time: closing the window lets go of it.
+        tunePlayer->OnNotify = [this] { tuneNotified(); };
         tunePlayer->FileName = copy.toStdString();
         tunePlayer->Open();
         tunePlayer->Play();
