@@ -103,13 +103,22 @@ TEST_F(MakerWindowTest, AProblemShownInRedGoesOnceItsCauseIsMended) {
     const std::vector<char> tune = tunes::makeTune(8);
     const Case cases[] = {
         {"a picture refused, then another chosen",
-         [&] { choosePicture(dir.write("notes.jpg", {'h', 'e', 'l', 'l', 'o'})); },
-         [&] { choosePicture(writePicture(dir, "good.bmp", 600, 400)); }, "The picture cannot go on a card: "},
+         [&] {
+             choosePicture(dir.write("notes.jpg", {'h', 'e', 'l', 'l', 'o'}));
+         },
+         [&] { choosePicture(writePicture(dir, "good.bmp", 600, 400)); },
+         "The picture cannot go on a card: "},
         {"an emoji, then taken out", [&] { to->setText(QStringLiteral("Omar 🎂")); },
          [&] { to->setText(QStringLiteral("Omar ")); }, "a card can hold only Western European letters"},
-        {"no MIDI tune, then none", [&] { chooseTune(dir.write("notes.mid", {'h', 'i'})); },
+        {"no MIDI tune, then none",
+         [&] {
+             chooseTune(dir.write("notes.mid", {'h', 'i'}));
+         },
          [&] { chooseTune({}); }, "The tune cannot go on a card: this file is not a MIDI tune"},
-        {"no MIDI tune, then a tune", [&] { chooseTune(dir.write("notes.mid", {'h', 'i'})); },
+        {"no MIDI tune, then a tune",
+         [&] {
+             chooseTune(dir.write("notes.mid", {'h', 'i'}));
+         },
          [&] { chooseTune(dir.write("good.mid", std::vector<uint8_t>(tune.begin(), tune.end()))); },
          "this file is not a MIDI tune"},
     };
@@ -122,7 +131,8 @@ TEST_F(MakerWindowTest, AProblemShownInRedGoesOnceItsCauseIsMended) {
             find<QPushButton>(button)->click();
             QTest::qWait(50);
             EXPECT_EQ(dialogs.opened, 0) << button << " asked for something though no card can be made";
-            EXPECT_TRUE(outcome->text().contains(QString::fromUtf8(c.words))) << outcome->text().toStdString();
+            EXPECT_TRUE(outcome->text().contains(QString::fromUtf8(c.words)))
+                << outcome->text().toStdString();
             EXPECT_EQ(outcome->palette().color(QPalette::WindowText), QColor(0xB0, 0x00, 0x00));
         }
         c.mend();

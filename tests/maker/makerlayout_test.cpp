@@ -57,7 +57,9 @@ std::string nameOf(const QWidget* widget) {
     const QLabel* label = qobject_cast<const QLabel*>(widget);
     const QAbstractButton* button = qobject_cast<const QAbstractButton*>(widget);
     return std::string(widget->metaObject()->className()) + " '" + widget->objectName().toStdString() + "' " +
-           (label ? label->text().left(30).toStdString() : button ? button->text().toStdString() : "");
+           (label    ? label->text().left(30).toStdString()
+            : button ? button->text().toStdString()
+                     : "");
 }
 
 TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) {
@@ -71,8 +73,14 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
     find<QPlainTextEdit>("message")->setPlainText(QString(300, QLatin1Char('x')));
 
     const QSize smallest = window.minimumSize();
-    const QSize sizes[] = {{100, 100},  {smallest.width(), 1400}, {2400, smallest.height()}, {800, 600},
-                           {1024, 768}, {1366, 768},              {1920, 1080},              {2600, 1500}};
+    const QSize sizes[] = {{100, 100},
+                           {smallest.width(), 1400},
+                           {2400, smallest.height()},
+                           {800, 600},
+                           {1024, 768},
+                           {1366, 768},
+                           {1920, 1080},
+                           {2600, 1500}};
     int previewAt1024 = 0, previewAt1920 = 0;
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
@@ -82,8 +90,8 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
         const std::vector<Seen> seen = seenWidgets(&window);
         for (std::size_t i = 0; i < seen.size(); ++i) {
             for (std::size_t j = i + 1; j < seen.size(); ++j) {
-                const bool related =
-                    seen[i].widget->isAncestorOf(seen[j].widget) || seen[j].widget->isAncestorOf(seen[i].widget);
+                const bool related = seen[i].widget->isAncestorOf(seen[j].widget) ||
+                                     seen[j].widget->isAncestorOf(seen[i].widget);
                 EXPECT_TRUE(related || !seen[i].rect.intersects(seen[j].rect))
                     << nameOf(seen[i].widget) << " and " << nameOf(seen[j].widget) << " overlap";
             }
@@ -92,14 +100,16 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
             // A wrapped note has the height its lines need at its width.
             const auto* label = qobject_cast<const QLabel*>(seen[i].widget);
             if (label != nullptr && label->wordWrap() && label->pixmap().isNull() && !label->text().isEmpty())
-                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << nameOf(label) << " is cut short";
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << nameOf(label) << " is cut short";
         }
         if (size == QSize(1024, 768))
             previewAt1024 = find<QLabel>("boardPreview")->width();
         if (size == QSize(1920, 1080))
             previewAt1920 = find<QLabel>("boardPreview")->width();
     }
-    EXPECT_GE(previewAt1920 - previewAt1024, (1920 - 1024) * 3 / 4) << "the width to spare goes to the previews";
+    EXPECT_GE(previewAt1920 - previewAt1024, (1920 - 1024) * 3 / 4)
+        << "the width to spare goes to the previews";
 }
 
 TEST_F(MakerWindowTest, EveryButtonSaysWhatItDoes) {

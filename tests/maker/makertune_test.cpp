@@ -12,8 +12,8 @@
 #include <atomic>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -82,8 +82,8 @@ TEST_F(MakerWindowTest, TuneIsCheckedWhenChosenAndAFaultyOneIsNeverSaved) {
     std::vector<char> cut = good;
     cut.resize(cut.size() - 10);
     const Case cases[] = {
-        {"a picture named like a tune",
-         [&] { return writePicture(dir, "photo.mid", 40, 30); }, "this file is not a MIDI tune"},
+        {"a picture named like a tune", [&] { return writePicture(dir, "photo.mid", 40, 30); },
+         "this file is not a MIDI tune"},
         {"a tune cut short", [&] { return dir.write("cut.mid", bytesOf(cut)); }, "the tune is cut short"},
         {"a tune without notes", [&] { return dir.write("quiet.mid", bytesOf(tunes::makeTune(0))); },
          "the tune has no notes"},
@@ -119,9 +119,11 @@ TEST_F(MakerWindowTest, TuneIsCheckedWhenChosenAndAFaultyOneIsNeverSaved) {
         QTest::qWait(50);
         EXPECT_EQ(dialogs.opened, 0) << "a file dialog opened for a card that cannot be made";
         const QString outcome = text("outcome");
-        EXPECT_TRUE(outcome.contains(QStringLiteral("The tune cannot go on a card: "))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.contains(QStringLiteral("The tune cannot go on a card: ")))
+            << outcome.toStdString();
         EXPECT_TRUE(outcome.contains(QString::fromUtf8(c.words))) << outcome.toStdString();
-        EXPECT_TRUE(outcome.contains(QStringLiteral("Choose another tune, or No tune"))) << outcome.toStdString();
+        EXPECT_TRUE(outcome.contains(QStringLiteral("Choose another tune, or No tune")))
+            << outcome.toStdString();
         EXPECT_EQ(dir.names(), before);
     }
 
@@ -163,7 +165,8 @@ TEST_F(MakerWindowTest, AFifoNeverKeepsTheWindowWaitingAndPlayPlaysTheCheckedCop
         QTest::mouseClick(find<QPushButton>("playTune"), Qt::LeftButton);
         EXPECT_FALSE(watch.neededRescue()) << "the FIFO was opened on the window's thread";
     }
-    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("not a regular file"))) << text("tuneNote").toStdString();
+    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("not a regular file")))
+        << text("tuneNote").toStdString();
     EXPECT_FALSE(find<QPushButton>("playTune")->isEnabled());
     EXPECT_FALSE(std::filesystem::exists(copy)) << "the copy of a tune no longer chosen is removed";
 }
@@ -180,7 +183,8 @@ TEST(MakerTune, PlayWithoutASoundDeviceSaysSo) {
     auto* play = window.findChild<QPushButton*>(QStringLiteral("playTune"));
     auto* note = window.findChild<QLabel*>(QStringLiteral("tuneNote"));
     QTest::mouseClick(play, Qt::LeftButton);
-    EXPECT_TRUE(tunes::runEventsUntil([&] { return note->text().contains(QStringLiteral("no sound device")); }, 60s))
+    EXPECT_TRUE(
+        tunes::runEventsUntil([&] { return note->text().contains(QStringLiteral("no sound device")); }, 60s))
         << note->text().toStdString();
     EXPECT_TRUE(play->isEnabled()) << "a sound device may come later: Play can be tried again";
 }

@@ -5,8 +5,8 @@
 #include "game/cardgame.h"
 #include "game/numericpicture.h"
 #include "greetingpreview.h"
-#include "makersettings.h"
 #include "makerfixture.h"
+#include "makersettings.h"
 #include "makerwindow.h"
 #include "photomaker.h"
 #include "progress/tformprogress.h"
@@ -298,11 +298,13 @@ TEST_F(MakerWindowTest, WithoutMessageOrPictureThePreviewsShowWhatThePlayerShows
                 SCOPED_TRACE(testing::Message() << "square " << col << ", " << row);
                 const QRect square(col * cell, row * cell, cell, cell);
                 if (col == 3 && row == 2) {
-                    EXPECT_TRUE(near(shown.pixel(square.center()), Qt::red)) << "the gap shows the background";
+                    EXPECT_TRUE(near(shown.pixel(square.center()), Qt::red))
+                        << "the gap shows the background";
                     continue;
                 }
                 // The card's two colours in a checker, beside the number.
-                const QColor colour = colorFromCardValue((row + col) % 2 == 0 ? kCardSquareColour1 : kCardSquareColour2);
+                const QColor colour =
+                    colorFromCardValue((row + col) % 2 == 0 ? kCardSquareColour1 : kCardSquareColour2);
                 const QRgb beside = shown.pixel(square.left() + cell / 6, square.center().y());
                 EXPECT_TRUE(near(beside, colour)) << std::hex << beside;
                 int dark = 0;
@@ -414,7 +416,8 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
 
     chooseTune(dir.write("not.mid", {'R', 'I', 'F', 'F'}));
     EXPECT_FALSE(play->isEnabled());
-    EXPECT_EQ(text("tuneNote"), QStringLiteral("This tune cannot go on a card: this file is not a MIDI tune"));
+    EXPECT_EQ(text("tuneNote"),
+              QStringLiteral("This tune cannot go on a card: this file is not a MIDI tune"));
 }
 
 } // namespace

@@ -2,18 +2,16 @@
 #include "makerwindow.h"
 
 #include "boardmodes.h"
-#include "greetingpreview.h"
 #include "game/mediaplayer.h"
+#include "greetingpreview.h"
 #include "trialcards.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -176,8 +174,9 @@ QWidget* MakerWindow::buildPictureGroup() {
     auto* layout = new QVBoxLayout(group);
     picturePath = named(new QLineEdit, "picturePath");
     picturePath->setPlaceholderText(QStringLiteral("None: the card plays as numbered squares"));
-    auto* choose = button(QStringLiteral("Choose…"), "choosePicture",
-                          QStringLiteral("Choose a photo or a picture: JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP"));
+    auto* choose =
+        button(QStringLiteral("Choose…"), "choosePicture",
+               QStringLiteral("Choose a photo or a picture: JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP"));
     auto* none = button(QStringLiteral("No picture"), "noPicture",
                         QStringLiteral("Make a card without a picture: it plays as numbered squares"));
     // A typed path counts once it is confirmed with Return or the field is left.
@@ -208,7 +207,8 @@ QWidget* MakerWindow::buildTuneGroup() {
     connect(choose, &QPushButton::clicked, this, &MakerWindow::browseTune);
     connect(none, &QPushButton::clicked, this, [this] { chooseTune(QString()); });
     layout->addLayout(pathRow(new QLabel(QStringLiteral("T&une file:")), tunePath, choose, none));
-    playButton = button(QStringLiteral("Play"), "playTune", QStringLiteral("Hear the tune as the card plays it"));
+    playButton =
+        button(QStringLiteral("Play"), "playTune", QStringLiteral("Hear the tune as the card plays it"));
     stopButton = button(QStringLiteral("Stop"), "stopTune", QStringLiteral("Stop the tune"));
     connect(playButton, &QPushButton::clicked, this, &MakerWindow::playTune);
     connect(stopButton, &QPushButton::clicked, this, &MakerWindow::stopTune);
@@ -316,18 +316,6 @@ bool MakerWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MakerWindow::setNote(QLabel* label, const QString& text, bool problem) {
-    label->setText(text);
-    if (!problem) {
-        // An empty palette takes the window's colours again.
-        label->setPalette(QPalette());
-        return;
-    }
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x00));
-    label->setPalette(palette);
-}
-
 bool MakerWindow::busy() const {
     return preparing || writing || checkingTune;
 }
@@ -343,117 +331,4 @@ void MakerWindow::updateWorking() {
     progress->setVisible(busy());
     tryButton->setEnabled(!writing);
     saveButton->setEnabled(!writing);
-}
-
-void MakerWindow::showOutcome(const QString& text) {
-    outcomeCause = Cause::None;
-    setNote(outcome, text, false);
-    statusBar()->showMessage(text);
-}
-
-void MakerWindow::showProblem(const QString& text, Cause cause) {
-    outcomeCause = cause;
-    outcomeInputs = chosenPicture + QLatin1Char('\n') + chosenTune;
-    setNote(outcome, text, true);
-    statusBar()->showMessage(text);
-}
-
-void MakerWindow::clearOutcome() {
-    outcomeCause = Cause::None;
-    setNote(outcome, QString(), false);
-    statusBar()->clearMessage();
-}
-
-void MakerWindow::mendFaults() {
-    bool mended = false;
-    switch (outcomeCause) {
-    case Cause::None:
-        return;
-    case Cause::Texts:
-        mended = !textFault();
-        break;
-    case Cause::Picture:
-        mended = !pictureFault();
-        break;
-    case Cause::Tune:
-        mended = !tuneFault();
-        break;
-    case Cause::DroppedFile:
-        // Another picture or tune was chosen instead.
-        mended = outcomeInputs != chosenPicture + QLatin1Char('\n') + chosenTune;
-        break;
-    case Cause::Card:
-        // Only the next attempt tells whether the card can be made now.
-        return;
-    }
-    if (mended)
-        clearOutcome();
-}
-
-std::optional<QString> MakerWindow::knownFault() const {
-    if (auto fault = textFault())
-        return fault;
-    if (auto fault = pictureFault())
-        return fault;
-    return tuneFault();
-}
-
-QStringList MakerWindow::cardState() const {
-    return {sender->text(),
-            recipient->text(),
-            message->toPlainText(),
-            chosenPicture,
-            chosenTune,
-            QString::number(cols->value()),
-            QString::number(rows->value()),
-            QString::number(mode->currentData().toInt()),
-            QString::number(cardBackColor)};
-}
-
-bool MakerWindow::hasUnsavedWork() const {
-    return cardState() != savedState;
-}
-
-bool MakerWindow::mayClose() {
-    if (!hasUnsavedWork())
-        return true;
-    if (writing && !cardIsTrial && savingState == cardState()) {
-        // The card being written holds everything: the window closes once it is written.
-        closeWhenSaved = true;
-        showOutcome(QStringLiteral("The maker closes once the card is written."));
-        return false;
-    }
-    QMessageBox question(QMessageBox::Question, QStringLiteral("Unsaved card"),
-                         QStringLiteral("The card has changed since it was last saved."),
-                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
-    question.setObjectName(QStringLiteral("unsavedQuestion"));
-    question.setInformativeText(QStringLiteral("Save it before the maker closes?"));
-    question.button(QMessageBox::Save)->setText(QStringLiteral("&Save…"));
-    question.button(QMessageBox::Discard)->setText(QStringLiteral("&Discard"));
-    question.button(QMessageBox::Cancel)->setText(QStringLiteral("&Cancel"));
-    question.setDefaultButton(QMessageBox::Save);
-    question.setEscapeButton(QMessageBox::Cancel);
-    switch (question.exec()) {
-    case QMessageBox::Discard:
-        return true;
-    case QMessageBox::Save:
-        // The window closes once the card is written; a fault or a cancelled dialog keeps it open.
-        closeWhenSaved = true;
-        browseSave();
-        return false;
-    default:
-        return false;
-    }
-}
-
-void MakerWindow::closeEvent(QCloseEvent* event) {
-    if (!mayClose()) {
-        event->ignore();
-        return;
-    }
-    if (tunePlayer) {
-        tunePlayer->OnNotify = nullptr;
-        tunePlayer->Close();
-    }
-    QMainWindow::closeEvent(event);
 }

@@ -34,7 +34,8 @@ void MakerWindow::setBackColor(uint32_t value) {
     QPixmap swatch(16, 16);
     swatch.fill(colour);
     colorButton->setIcon(QIcon(swatch));
-    colorButton->setToolTip(QStringLiteral("Choose the colour around the board and in its gap (now %1)").arg(colour.name()));
+    colorButton->setToolTip(
+        QStringLiteral("Choose the colour around the board and in its gap (now %1)").arg(colour.name()));
     // A picture's transparent parts are laid on the background, so it is prepared again.
     if (prepared && prepared->transparent && prepared->backColor != value)
         startPreparing();
@@ -46,8 +47,9 @@ void MakerWindow::browseSave() {
     // A card that cannot be made is said so before anything is asked.
     if (const std::optional<QString> fault = knownFault()) {
         closeWhenSaved = false;
-        showProblem(QStringLiteral("No card was made: ") + *fault,
-                    textFault() ? Cause::Texts : pictureFault() ? Cause::Picture : Cause::Tune);
+        showProblem(QStringLiteral("No card was made: ") + *fault, textFault()      ? Cause::Texts
+                                                                   : pictureFault() ? Cause::Picture
+                                                                                    : Cause::Tune);
         Q_EMIT cardFinished(false);
         return;
     }
@@ -94,8 +96,9 @@ void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zi
 
 void MakerWindow::tryCard() {
     if (const std::optional<QString> fault = knownFault()) {
-        showProblem(QStringLiteral("The card cannot be tried: ") + *fault,
-                    textFault() ? Cause::Texts : pictureFault() ? Cause::Picture : Cause::Tune);
+        showProblem(QStringLiteral("The card cannot be tried: ") + *fault, textFault()      ? Cause::Texts
+                                                                           : pictureFault() ? Cause::Picture
+                                                                                            : Cause::Tune);
         Q_EMIT cardFinished(false);
         return;
     }
@@ -148,7 +151,8 @@ void MakerWindow::cardDone() {
             trials->discard(path.toStdString());
         else
             closeWhenSaved = false;
-        showProblem(QStringLiteral("No card was made: ") + QString::fromStdString(*result.refusal), Cause::Card);
+        showProblem(QStringLiteral("No card was made: ") + QString::fromStdString(*result.refusal),
+                    Cause::Card);
         Q_EMIT cardFinished(false);
         return;
     }

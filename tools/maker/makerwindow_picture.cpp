@@ -17,10 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <algorithm>
-#include <cstring>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +53,9 @@ QImage numberedSquares(QSize area, int cols, int rows) {
         return {};
     // The player leaves room for three more squares each way on its screen; a screen of this size
     // gives squares of the size wanted.
-    const NumericPicture numbers = NumericPictureFor(cell * (cols + 3), cell * (rows + 3), cols, rows,
-                                                     kCardSquareColour1, kCardSquareColour2, kCardNumberFont,
-                                                     kCardNumberColour);
+    const NumericPicture numbers =
+        NumericPictureFor(cell * (cols + 3), cell * (rows + 3), cols, rows, kCardSquareColour1,
+                          kCardSquareColour2, kCardNumberFont, kCardNumberColour);
     QImage image(numbers.Geometry.Width, numbers.Geometry.Height, QImage::Format_RGB32);
     PaintNumericPicture(image, numbers);
     return image;
@@ -146,7 +146,8 @@ void MakerWindow::preparationDone() {
         setNote(pictureNote, QString(), false);
     } else if (prepared && prepared->refusal) {
         setNote(pictureNote,
-                QStringLiteral("This picture cannot go on a card: ") + QString::fromStdString(*prepared->refusal),
+                QStringLiteral("This picture cannot go on a card: ") +
+                    QString::fromStdString(*prepared->refusal),
                 true);
     } else if (prepared) {
         QString note = QString::fromStdString(prepared->summary);
@@ -185,21 +186,23 @@ void MakerWindow::drawPreview() {
     }
     // Without a picture the squares are drawn at the preview's size as it is now, so they are drawn
     // again when it changes (see showBoard).
-    const QImage picture = hasPicture ? prepared->image
-                                      : numberedSquares(boardPreview->contentsRect().size(), cols->value(),
-                                                        rows->value());
+    const QImage picture =
+        hasPicture ? prepared->image
+                   : numberedSquares(boardPreview->contentsRect().size(), cols->value(), rows->value());
     if (picture.isNull()) {
         boardPreview->setPixmap(QPixmap());
         modeNote->setText(modeText);
         return;
     }
-    const BoardPreview board = drawBoardPreview(picture, cols->value(), rows->value(), modeValue, cardBackColor);
+    const BoardPreview board =
+        drawBoardPreview(picture, cols->value(), rows->value(), modeValue, cardBackColor);
     drawnBoard = board.board;
     boardPreview->setText(QString());
-    boardPreview->setToolTip(hasPicture ? QString()
-                                        : QStringLiteral("No picture: the card plays as %1 \u00D7 %2 numbered squares")
-                                              .arg(cols->value())
-                                              .arg(rows->value()));
+    boardPreview->setToolTip(
+        hasPicture ? QString()
+                   : QStringLiteral("No picture: the card plays as %1 \u00D7 %2 numbered squares")
+                         .arg(cols->value())
+                         .arg(rows->value()));
     showBoard();
     if (modeValue != 1)
         modeText +=
@@ -215,7 +218,8 @@ void MakerWindow::showBoard() {
         return;
     const QSize area = boardPreview->contentsRect().size();
     if (chosenPicture.isEmpty() &&
-        drawnBoard.width() != std::min(area.width() / cols->value(), area.height() / rows->value()) * cols->value()) {
+        drawnBoard.width() !=
+            std::min(area.width() / cols->value(), area.height() / rows->value()) * cols->value()) {
         // The numbered squares are drawn for the size they are shown at.
         drawPreview();
         return;

@@ -77,18 +77,21 @@ void MakerWindow::textsChanged() {
     if (!problems.isEmpty())
         setNote(textNote, problems.join(QLatin1Char('\n')), true);
     else if (messageText.isEmpty())
-        setNote(textNote, QStringLiteral("With no message, the greeting shows the player's own words."), false);
+        setNote(textNote, QStringLiteral("With no message, the greeting shows the player's own words."),
+                false);
     else
         setNote(textNote, QString(), false);
     // The player greets with words of its own when the card has none.
     const bool noMessage = checks[2].bytes && checks[2].bytes->empty();
     greeting->showTexts(shownOnCard(checks[0], senderText), shownOnCard(checks[1], recipientText),
-                        noMessage ? QString::fromStdString(DefaultGreeting()) : shownOnCard(checks[2], messageText));
+                        noMessage ? QString::fromStdString(DefaultGreeting())
+                                  : shownOnCard(checks[2], messageText));
     mendFaults();
 }
 
 std::optional<QString> MakerWindow::textFault() const {
-    const CardTextCheck checks[] = {check(kSenderText, sender->text()), check(kRecipientText, recipient->text()),
+    const CardTextCheck checks[] = {check(kSenderText, sender->text()),
+                                    check(kRecipientText, recipient->text()),
                                     check(kMessageText, message->toPlainText())};
     for (const CardTextCheck& c : checks)
         if (!c.bytes)

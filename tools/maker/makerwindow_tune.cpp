@@ -1,9 +1,9 @@
 // The tune: chosen, dropped or typed, read and checked off the window's thread with the player's own
 // tune checker, and heard through the player's own tune player from a private copy of what was
 // checked, so that nothing the window's thread opens can keep it waiting.
+#include "game/mediaplayer.h"
 #include "makersettings.h"
 #include "makerwindow.h"
-#include "game/mediaplayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,9 @@ void MakerWindow::tuneChecked() {
     checkedTunePath = checkingTunePath;
     checkedTune = std::move(result);
     if (checkedTune->fault)
-        setNote(tuneNote, QStringLiteral("This tune cannot go on a card: ") + QString::fromStdString(*checkedTune->fault),
+        setNote(tuneNote,
+                QStringLiteral("This tune cannot go on a card: ") +
+                    QString::fromStdString(*checkedTune->fault),
                 true);
     else
         setNote(tuneNote, QString(), false);
@@ -100,10 +102,12 @@ QString MakerWindow::tuneCopy(QString& problem) {
         return copiedTune;
     if (!privateFolder) {
         // Made by mkdtemp: a folder of mode 0700 nobody else can put a file into.
-        auto folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tilvaro-maker-XXXXXX")));
+        auto folder =
+            std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("tilvaro-maker-XXXXXX")));
         if (!folder->isValid()) {
-            problem = QStringLiteral("The tune cannot be played: no private folder could be made for it (%1).")
-                          .arg(folder->errorString());
+            problem =
+                QStringLiteral("The tune cannot be played: no private folder could be made for it (%1).")
+                    .arg(folder->errorString());
             return {};
         }
         privateFolder = std::move(folder);
