@@ -51,7 +51,7 @@ CardTextCheck checkCardText(std::string_view name, std::string_view utf8, std::s
             if (miss->character >= 0xA0)
                 character = "'" + std::string(utf8.substr(miss->byteOffset, miss->byteLength)) + "' ";
             check.problem = std::string(name) + " holds " + character + "(" + codePointName(miss->character) +
-                            ")" + where + ", which the card's Windows-1252 code page cannot store";
+                            ")" + where + "; a card can hold only Western European letters";
         }
         return check;
     }

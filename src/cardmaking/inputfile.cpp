@@ -13,6 +13,14 @@ std::string cannotRead(const std::string& what, const std::string& path, int err
     return "cannot read the " + what + " '" + path + "': " + std::strerror(err);
 }
 
+// A size as a person reads it: whole megabytes (of 2^20 bytes) when it is one, else bytes.
+std::string inWords(uint64_t bytes) {
+    constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+    if (bytes >= kMegabyte && bytes % kMegabyte == 0)
+        return std::to_string(bytes / kMegabyte) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
 } // namespace
 
 int openRegularFile(const std::string& what, const std::string& path, uint64_t& size, std::string& reason) {
@@ -49,8 +57,7 @@ std::optional<std::string> readInputFile(const std::string& what, const std::str
     if (fd < 0)
         return reason;
     const auto tooLarge = [&] {
-        return "the " + what + " '" + path + "' is too large (" + std::to_string(limit) +
-               " bytes or more; the limit keeps every card readable)";
+        return "the " + what + " '" + path + "' is too large for a card (" + inWords(limit - 1) + " at most)";
     };
     if (size >= limit) {
         ::close(fd);

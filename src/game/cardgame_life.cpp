@@ -4,6 +4,7 @@
 #include "game/cardgame.h"
 #include "game/clock.h"
 #include "game/mediaplayer.h"
+#include "game/numericpicture.h"
 
 #include <exception>
 #include <stdexcept>
@@ -54,10 +55,10 @@ bool CardGame::FormShow() {
     if (!FirstShow)
         return false;
     FirstShow = false;
-    TileColor1 = 0xFF80FF;
-    TileColor2 = 0xC08080;
-    NumberFontFamily = "Arial";
-    NumberFontColor = 0x000000;
+    TileColor1 = kCardSquareColour1;
+    TileColor2 = kCardSquareColour2;
+    NumberFontFamily = kCardNumberFont;
+    NumberFontColor = kCardNumberColour;
     try {
         CardRead card = files.ReadCard();
         const std::optional<CardTrailer>& trailer = card.trailer;

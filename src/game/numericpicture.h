@@ -7,6 +7,13 @@
 #include <string>
 #include <vector>
 
+// How a card shows its numbered squares: two colours in a checker (card colour values), black
+// numbers in Arial.
+inline constexpr uint32_t kCardSquareColour1 = 0xFF80FF;
+inline constexpr uint32_t kCardSquareColour2 = 0xC08080;
+inline constexpr const char* kCardNumberFont = "Arial";
+inline constexpr uint32_t kCardNumberColour = 0x000000;
+
 struct NumericGeometry {
     int32_t Cell = 0;       // side of one square in pixels
     int32_t Width = 0;      // Cols * Cell

@@ -27,6 +27,11 @@ class Maker:
                     XDG_CONFIG_HOME=d.path("config"), HOME=d.work,
                     ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0",
                     UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1")
+        # The maker uses the desktop's own file dialogs where the desktop has them; this desktop is a
+        # bare window manager, so Qt shows its own, whatever desktop the suite itself runs on.
+        for name in ("XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME",
+                     "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"):
+            env.pop(name, None)
         self.log = os.path.join(d.work, "maker.stderr")
         self.process = d._spawn([os.path.join(d.bin, "tilvaro-maker")], log="maker.stderr", env=env)
         self.wid = d.window(MAKER, self.process.pid)
@@ -180,7 +185,16 @@ def case_card_made_in_the_maker_window(d):
         read_arrangement(d, origin, tiles, cols, rows, rgb_of(back))))
     exit_card(d, card, game)
 
+    # Saved, the card closes without a question; changed since, it asks first.
+    maker.field("alt+o", "Ben and Co")
     d.keys(maker.wid, "alt+F4")
+    question = d.window("^Unsaved card$", maker.process.pid)
+    d.keys(question, "Escape")
+    d.wait_gone("^Unsaved card$", maker.process.pid)
+    check(maker.process.poll() is None, "the maker closed though the question was cancelled")
+    d.keys(maker.wid, "alt+F4")
+    question = d.window("^Unsaved card$", maker.process.pid)
+    d.keys(question, "alt+d")
     check(maker.process.wait(timeout=30) == 0, "the maker did not end cleanly")
     text = maker.stderr()
     for mark in ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"):

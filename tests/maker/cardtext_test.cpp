@@ -20,15 +20,15 @@ TEST(CardText, FitsCountsAndNamesTheFirstMiss) {
         {"one too many", std::string(128, 'a'), kRecipientSlot, false, -1, 0,
          "X is 128 characters long; at most 127 fit"},
         {"a Greek letter", "abΩd", kSenderSlot, false, 123, 3,
-         "X holds 'Ω' (U+03A9) at character 3, which the card's Windows-1252 code page cannot store"},
+         "X holds 'Ω' (U+03A9) at character 3; a card can hold only Western European letters"},
         {"a character outside the basic plane", "hi 🎂", kMessageSlot, false, 251, 4,
-         "X holds '🎂' (U+1F382) at character 4, which the card's Windows-1252 code page cannot store"},
+         "X holds '🎂' (U+1F382) at character 4; a card can hold only Western European letters"},
         {"a NUL", std::string("a\0b", 3), kSenderSlot, false, 124, 0, "X must not hold a NUL character"},
         {"an & takes two bytes", "dash & quotes", kSenderSlot, true, 113, 0, ""},
         {"an & that overfills the slot", std::string(126, 'a') + "&", kSenderSlot, false, -1, 0,
          "X is 128 characters long with each & counted twice; at most 127 fit"},
         {"an & before a miss", "&Ω", kSenderSlot, false, 124, 2,
-         "X holds 'Ω' (U+03A9) at character 2, which the card's Windows-1252 code page cannot store"},
+         "X holds 'Ω' (U+03A9) at character 2; a card can hold only Western European letters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

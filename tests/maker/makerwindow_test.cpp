@@ -1,7 +1,11 @@
 // The card maker window as a person uses it: fields filled in, the previews read back as pixels,
 // cards written by the real library and read back by the card reader.
 #include "card/cardreader.h"
+#include "desktop/systemcolors.h"
+#include "game/cardgame.h"
+#include "game/numericpicture.h"
 #include "greetingpreview.h"
+#include "makerfixture.h"
 #include "makersettings.h"
 #include "makerwindow.h"
 #include "photomaker.h"
@@ -31,78 +35,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr QRgb kPictureColour = qRgb(0x30, 0xA0, 0x50);
-
-// A BMP of one colour, so every tile's middle shows that colour and nothing else.
-std::string writePicture(const ScratchDir& dir, const std::string& name, int width, int height,
-                         QRgb colour = kPictureColour) {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(colour);
-    const std::string path = dir.path(name);
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "BMP"));
-    return path;
-}
-
-std::unique_ptr<MediaPlayer> silentTunePlayer() {
-    return std::make_unique<FluidMediaPlayer>(std::vector<std::string>{FluidMediaPlayer::kNullDriver});
-}
-
-class MakerWindowTest : public ::testing::Test {
-protected:
-    MakerWindowTest() : window(silentTunePlayer) { window.show(); }
-
-    template <class W> W* find(const char* name) {
-        W* widget = window.findChild<W*>(QLatin1String(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    QString text(const char* name) { return find<QLabel>(name)->text(); }
-
-    // Waits for the signal that follows what was just asked, unless it came already.
-    static void waitFor(QSignalSpy& spy) {
-        ASSERT_TRUE(!spy.isEmpty() || spy.wait(60000));
-    }
-    void choosePicture(const std::string& path) {
-        QSignalSpy ready(&window, &MakerWindow::pictureReady);
-        window.choosePicture(QString::fromStdString(path));
-        EXPECT_TRUE(find<QWidget>("progress")->isVisible())
-            << "the picture is prepared while the window goes on";
-        waitFor(ready);
-    }
-    void setBoard(int cols, int rows) {
-        for (auto [name, value] : {std::pair{"cols", cols}, std::pair{"rows", rows}}) {
-            QSpinBox* box = find<QSpinBox>(name);
-            if (box->value() == value)
-                continue;
-            QSignalSpy ready(&window, &MakerWindow::pictureReady);
-            box->setValue(value);
-            waitFor(ready);
-        }
-    }
-    void setMode(int mode) {
-        QComboBox* box = find<QComboBox>("mode");
-        box->setCurrentIndex(box->findData(mode));
-    }
-    bool save(const std::string& path) {
-        QSignalSpy finished(&window, &MakerWindow::cardFinished);
-        window.saveCardTo(QString::fromStdString(path));
-        waitFor(finished);
-        return !finished.isEmpty() && finished.first().first().toBool();
-    }
-
-    // The colour in the middle of cell (col, row) of the board preview as it is shown.
-    QRgb cellColour(int col, int row, int cols, int rows) {
-        const QImage shown = find<QLabel>("boardPreview")->pixmap().toImage();
-        EXPECT_FALSE(shown.isNull());
-        const int x = (2 * col + 1) * (shown.width() / cols) / 2,
-                  y = (2 * row + 1) * (shown.height() / rows) / 2;
-        return shown.pixel(x, y) & 0xFFFFFF;
-    }
-
-    ScratchDir dir;
-    MakerWindow window;
-};
 
 TEST_F(MakerWindowTest, SavedCardHoldsEveryFieldAsTheReaderReadsIt) {
     const std::string picture = writePicture(dir, "holiday.bmp", 600, 400);
@@ -206,7 +138,7 @@ TEST_F(MakerWindowTest, RefusedPictureShowsTheWritersWordsAndWritesNothing) {
 
 TEST_F(MakerWindowTest, BoardPreviewFollowsSizeModeAndColour) {
     setBoard(4, 4);
-    EXPECT_TRUE(text("boardPreview").contains(QStringLiteral("4 × 4 numbered squares")));
+    EXPECT_TRUE(find<QLabel>("boardPreview")->toolTip().contains(QStringLiteral("4 × 4 numbered squares")));
 
     choosePicture(writePicture(dir, "green.bmp", 400, 320));
     const QRgb red = qRgb(0xFF, 0, 0), blue = qRgb(0, 0, 0xFF);
@@ -235,7 +167,7 @@ TEST_F(MakerWindowTest, BoardPreviewFollowsSizeModeAndColour) {
 
     window.choosePicture(QString());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(text("boardPreview").contains(QStringLiteral("5 × 4 numbered squares")));
+    EXPECT_TRUE(find<QLabel>("boardPreview")->toolTip().contains(QStringLiteral("5 × 4 numbered squares")));
 }
 
 TEST_F(MakerWindowTest, PhotoIsPreviewedFittedAndTurnedAsTheCardWillShowIt) {
@@ -332,6 +264,58 @@ TEST_F(MakerWindowTest, AnAmpersandShowsAsTypedAndTakesTwoBytes) {
     EXPECT_EQ(shownText(greeting->LabelRecipient).first, QStringLiteral("\u03A9 & Co"));
 }
 
+// A card without a message greets with the player's own words, and one without a picture plays
+// numbered squares: the previews show both as the card will, never a sentence about them.
+TEST_F(MakerWindowTest, WithoutMessageOrPictureThePreviewsShowWhatThePlayerShows) {
+    const TFormProgress* greeting = window.findChild<GreetingPreview*>()->greeting();
+    const QString ownWords = QString::fromStdString(DefaultGreeting());
+    EXPECT_EQ(shownText(greeting->LabelMessage).first, ownWords);
+    find<QPlainTextEdit>("message")->setPlainText(QStringLiteral("Hi"));
+    EXPECT_EQ(shownText(greeting->LabelMessage).first, QStringLiteral("Hi"));
+    find<QPlainTextEdit>("message")->clear();
+    EXPECT_EQ(shownText(greeting->LabelMessage).first, ownWords);
+
+    setBoard(4, 3);
+    window.setBackColor(0x000000FF);
+    const QLabel* preview = find<QLabel>("boardPreview");
+    for (const QSize size : {QSize(900, 700), QSize(1600, 1000)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        window.resize(size);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QImage shown = preview->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull()) << preview->text().toStdString();
+        // Drawn at the preview's size, not a small board enlarged.
+        const QSize area = preview->contentsRect().size();
+        const int cell = std::min(area.width() / 4, area.height() / 3);
+        EXPECT_EQ(shown.size(), QSize(4 * cell, 3 * cell));
+        const auto near = [](QRgb seen, QColor want) {
+            return std::abs(qRed(seen) - want.red()) <= 6 && std::abs(qGreen(seen) - want.green()) <= 6 &&
+                   std::abs(qBlue(seen) - want.blue()) <= 6;
+        };
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 4; ++col) {
+                SCOPED_TRACE(testing::Message() << "square " << col << ", " << row);
+                const QRect square(col * cell, row * cell, cell, cell);
+                if (col == 3 && row == 2) {
+                    EXPECT_TRUE(near(shown.pixel(square.center()), Qt::red))
+                        << "the gap shows the background";
+                    continue;
+                }
+                // The card's two colours in a checker, beside the number.
+                const QColor colour =
+                    colorFromCardValue((row + col) % 2 == 0 ? kCardSquareColour1 : kCardSquareColour2);
+                const QRgb beside = shown.pixel(square.left() + cell / 6, square.center().y());
+                EXPECT_TRUE(near(beside, colour)) << std::hex << beside;
+                int dark = 0;
+                for (int y = square.top() + cell / 3; y < square.top() + 2 * cell / 3; ++y)
+                    for (int x = square.left() + cell / 3; x < square.left() + 2 * cell / 3; ++x)
+                        dark += qGray(shown.pixel(x, y)) < 60;
+                EXPECT_GT(dark, cell / 2) << "a number in the middle";
+            }
+    }
+}
+
 TEST_F(MakerWindowTest, DroppedFilesAreToldApartByTheirContent) {
     const std::string picture = writePicture(dir, "photo.mid", 120, 90); // a picture, whatever its name says
     const std::vector<char> tune = tunes::makeTune(2);
@@ -421,8 +405,7 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
     EXPECT_FALSE(play->isEnabled()) << "no tune, nothing to play";
 
     const std::vector<char> tune = tunes::makeTune(200);
-    window.chooseTune(
-        QString::fromStdString(dir.write("long.mid", std::vector<uint8_t>(tune.begin(), tune.end()))));
+    chooseTune(dir.write("long.mid", std::vector<uint8_t>(tune.begin(), tune.end())));
     QTest::mouseClick(play, Qt::LeftButton);
     EXPECT_EQ(text("tuneNote"), QStringLiteral("Playing"));
     EXPECT_TRUE(stop->isEnabled());
@@ -431,10 +414,10 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
     EXPECT_TRUE(tunes::runEventsUntil([&] { return play->isEnabled(); }, std::chrono::seconds(10)));
     EXPECT_FALSE(stop->isEnabled());
 
-    window.chooseTune(QString::fromStdString(dir.write("not.mid", {'R', 'I', 'F', 'F'})));
-    QTest::mouseClick(play, Qt::LeftButton);
-    EXPECT_TRUE(text("tuneNote").contains(QStringLiteral("is not a MIDI file")))
-        << text("tuneNote").toStdString();
+    chooseTune(dir.write("not.mid", {'R', 'I', 'F', 'F'}));
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_EQ(text("tuneNote"),
+              QStringLiteral("This tune cannot go on a card: this file is not a MIDI tune"));
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 #include "makerwindow.h"
 
 #include "boardmodes.h"
-#include "greetingpreview.h"
 #include "game/mediaplayer.h"
+#include "greetingpreview.h"
 #include "trialcards.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -16,8 +15,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace {
@@ -34,6 +36,38 @@ QLabel* noteLabel(const char* name) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+QPushButton* button(const QString& text, const char* name, const QString& tip) {
+    auto* made = named(new QPushButton(text), name);
+    made->setToolTip(tip);
+    return made;
+}
+
+// The fields scroll when the window is too small for them, so that no field is ever drawn over
+// another; it asks for room for all of them, which a plain scroll area never does.
+class FieldsArea : public QScrollArea {
+public:
+    QSize sizeHint() const override { return widget()->sizeHint() + margins(); }
+    // As narrow as the fields can be, never narrower: they scroll up and down, not sideways.
+    QSize minimumSizeHint() const override {
+        return QSize(widget()->minimumSizeHint().width(), 0) + margins() +
+               QSize(0, 4 * fontMetrics().height());
+    }
+
+private:
+    QSize margins() const {
+        const int frame = 2 * frameWidth();
+        return {frame + verticalScrollBar()->sizeHint().width(), frame};
+    }
+};
+
+// The board preview takes whatever room the window has to spare; the picture it shows never
+// decides its size.
+class PreviewArea : public QLabel {
+public:
+    QSize sizeHint() const override { return {400, 300}; }
+    QSize minimumSizeHint() const override { return {240, 180}; }
+};
 
 // A path field with its label, Choose and None buttons in one row; the path may be typed.
 QHBoxLayout* pathRow(QLabel* label, QLineEdit* field, QPushButton* choose, QPushButton* none) {
@@ -58,10 +92,14 @@ MakerWindow::MakerWindow(std::function<std::unique_ptr<MediaPlayer>()> makeTuneP
     connect(pictureWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::preparationDone);
     cardWatcher = new QFutureWatcher<CardOutcome>(this);
     connect(cardWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::cardDone);
+    tuneWatcher = new QFutureWatcher<CheckedTune>(this);
+    connect(tuneWatcher, &QFutureWatcherBase::finished, this, &MakerWindow::tuneChecked);
     buildWindow();
     textsChanged();
     setBackColor(cardBackColor);
     updateTuneButtons();
+    // Nothing is lost by closing a window nobody has changed.
+    savedState = cardState();
 }
 
 MakerWindow::~MakerWindow() {
@@ -71,6 +109,9 @@ MakerWindow::~MakerWindow() {
     // A preparation or a card under way finishes before the window's parts go.
     pictureWatcher->waitForFinished();
     cardWatcher->waitForFinished();
+    tuneWatcher->waitForFinished();
+    // The player goes before the folder holding the copy it plays.
+    tunePlayer.reset();
     if (!cardPath.empty() && cardIsTrial)
         trials->discard(cardPath);
 }
@@ -78,14 +119,19 @@ MakerWindow::~MakerWindow() {
 void MakerWindow::buildWindow() {
     auto* central = new QWidget;
     auto* columns = new QHBoxLayout(central);
-    auto* fields = new QVBoxLayout;
+    auto* fieldsBox = new QWidget;
+    auto* fields = new QVBoxLayout(fieldsBox);
+    fields->setContentsMargins(0, 0, 0, 0);
     fields->addWidget(buildPictureGroup());
     fields->addWidget(buildTuneGroup());
     fields->addWidget(buildTextGroup());
     fields->addWidget(buildBoardGroup());
 
-    tryButton = named(new QPushButton(QStringLiteral("&Try the card")), "tryCard");
-    saveButton = named(new QPushButton(QStringLiteral("S&ave card…")), "saveCard");
+    tryButton = button(QStringLiteral("&Try the card"), "tryCard",
+                       QStringLiteral("Make the card and play it here, as the recipient will; it is removed "
+                                      "when it ends"));
+    saveButton = button(QStringLiteral("S&ave card…"), "saveCard",
+                        QStringLiteral("Choose where the card goes and for which computer, then write it"));
     connect(tryButton, &QPushButton::clicked, this, &MakerWindow::tryCard);
     connect(saveButton, &QPushButton::clicked, this, &MakerWindow::browseSave);
     auto* buttons = new QHBoxLayout;
@@ -97,8 +143,14 @@ void MakerWindow::buildWindow() {
     fields->addWidget(outcome);
     fields->addStretch(1);
 
-    columns->addLayout(fields, 1);
-    columns->addWidget(buildPreviews());
+    auto* area = named(new FieldsArea, "fields");
+    area->setWidget(fieldsBox);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Width the fields do not need goes to the previews.
+    columns->addWidget(area, 0);
+    columns->addWidget(buildPreviews(), 1);
     setCentralWidget(central);
 
     workLabel = named(new QLabel, "workLabel");
@@ -122,8 +174,11 @@ QWidget* MakerWindow::buildPictureGroup() {
     auto* layout = new QVBoxLayout(group);
     picturePath = named(new QLineEdit, "picturePath");
     picturePath->setPlaceholderText(QStringLiteral("None: the card plays as numbered squares"));
-    auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "choosePicture");
-    auto* none = named(new QPushButton(QStringLiteral("No picture")), "noPicture");
+    auto* choose =
+        button(QStringLiteral("Choose…"), "choosePicture",
+               QStringLiteral("Choose a photo or a picture: JPEG, PNG, HEIC, WebP, GIF, TIFF or BMP"));
+    auto* none = button(QStringLiteral("No picture"), "noPicture",
+                        QStringLiteral("Make a card without a picture: it plays as numbered squares"));
     // A typed path counts once it is confirmed with Return or the field is left.
     connect(picturePath, &QLineEdit::editingFinished, this, [this] {
         if (picturePath->text() != chosenPicture)
@@ -142,8 +197,9 @@ QWidget* MakerWindow::buildTuneGroup() {
     auto* layout = new QVBoxLayout(group);
     tunePath = named(new QLineEdit, "tunePath");
     tunePath->setPlaceholderText(QStringLiteral("None: the card is silent"));
-    auto* choose = named(new QPushButton(QStringLiteral("Choose…")), "chooseTune");
-    auto* none = named(new QPushButton(QStringLiteral("No tune")), "noTune");
+    auto* choose = button(QStringLiteral("Choose…"), "chooseTune",
+                          QStringLiteral("Choose a MIDI tune for the card to play"));
+    auto* none = button(QStringLiteral("No tune"), "noTune", QStringLiteral("Make a silent card"));
     connect(tunePath, &QLineEdit::editingFinished, this, [this] {
         if (tunePath->text() != chosenTune)
             chooseTune(tunePath->text());
@@ -151,8 +207,9 @@ QWidget* MakerWindow::buildTuneGroup() {
     connect(choose, &QPushButton::clicked, this, &MakerWindow::browseTune);
     connect(none, &QPushButton::clicked, this, [this] { chooseTune(QString()); });
     layout->addLayout(pathRow(new QLabel(QStringLiteral("T&une file:")), tunePath, choose, none));
-    playButton = named(new QPushButton(QStringLiteral("Play")), "playTune");
-    stopButton = named(new QPushButton(QStringLiteral("Stop")), "stopTune");
+    playButton =
+        button(QStringLiteral("Play"), "playTune", QStringLiteral("Hear the tune as the card plays it"));
+    stopButton = button(QStringLiteral("Stop"), "stopTune", QStringLiteral("Stop the tune"));
     connect(playButton, &QPushButton::clicked, this, &MakerWindow::playTune);
     connect(stopButton, &QPushButton::clicked, this, &MakerWindow::stopTune);
     auto* row = new QHBoxLayout;
@@ -228,7 +285,7 @@ QWidget* MakerWindow::buildBoardGroup() {
     modeNote = noteLabel("modeNote");
     form->addRow(modeNote);
 
-    colorButton = named(new QPushButton(QStringLiteral("&Background colour…")), "backColor");
+    colorButton = button(QStringLiteral("&Background colour…"), "backColor", QString());
     connect(colorButton, &QPushButton::clicked, this, &MakerWindow::browseBackColor);
     form->addRow(colorButton);
     return group;
@@ -239,45 +296,39 @@ QWidget* MakerWindow::buildPreviews() {
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("The board, solved:")));
-    boardPreview = named(new QLabel, "boardPreview");
-    boardPreview->setFixedSize(400, 300);
+    boardPreview = named(new PreviewArea, "boardPreview");
     boardPreview->setAlignment(Qt::AlignCenter);
     boardPreview->setWordWrap(true);
+    boardPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     boardPreview->setFrameShape(QFrame::StyledPanel);
-    layout->addWidget(boardPreview);
+    boardPreview->installEventFilter(this);
+    layout->addWidget(boardPreview, 1);
     layout->addWidget(new QLabel(QStringLiteral("The greeting:")));
     greeting = new GreetingPreview;
     layout->addWidget(greeting, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
     return box;
 }
 
-bool MakerWindow::busy() const {
-    return preparing || writing;
+bool MakerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The board is fitted to the preview again whenever the preview changes its size.
+    if (watched == boardPreview && event->type() == QEvent::Resize)
+        showBoard();
+    return QMainWindow::eventFilter(watched, event);
 }
 
-void MakerWindow::setWorking(const QString& what) {
-    const bool working = busy();
+bool MakerWindow::busy() const {
+    return preparing || writing || checkingTune;
+}
+
+void MakerWindow::updateWorking() {
+    const QString what = writing        ? (cardIsTrial ? QStringLiteral("Making the card to try…")
+                                                       : QStringLiteral("Writing the card…"))
+                         : preparing    ? QStringLiteral("Preparing the picture…")
+                         : checkingTune ? QStringLiteral("Checking the tune…")
+                                        : QString();
     workLabel->setText(what);
-    workLabel->setVisible(working);
-    progress->setVisible(working);
+    workLabel->setVisible(busy());
+    progress->setVisible(busy());
     tryButton->setEnabled(!writing);
     saveButton->setEnabled(!writing);
-}
-
-void MakerWindow::showOutcome(const QString& text, bool problem) {
-    outcome->setText(text);
-    QPalette palette = outcome->palette();
-    palette.setColor(QPalette::WindowText,
-                     problem ? QColor(0xB0, 0x00, 0x00) : palette.color(QPalette::Text));
-    outcome->setPalette(palette);
-    statusBar()->showMessage(text);
-}
-
-void MakerWindow::closeEvent(QCloseEvent* event) {
-    if (tunePlayer) {
-        tunePlayer->OnNotify = nullptr;
-        tunePlayer->Close();
-    }
-    QMainWindow::closeEvent(event);
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "cardmaking/cardrequest.h"
+#include "checkedtune.h"
 #include "game/mediaplayer.h"
 #include "previewpicture.h"
 
 #include <QFutureWatcher>
+#include <QImage>
 #include <QMainWindow>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTemporaryDir;
 class TrialCards;
 
 class MakerWindow : public QMainWindow {
@@ -41,8 +45,10 @@ public:
     void tryCard();
 
     uint32_t backColor() const { return cardBackColor; }
-    // True while the picture is prepared or a card is written.
+    // True while the picture is prepared, the tune checked or a card is written.
     bool busy() const;
+    // True when the card has changed since it was last saved (or, never saved, since the window opened).
+    bool hasUnsavedWork() const;
 
     // The card the fields describe, written to outputPath; nullopt with problem set when a text
     // cannot go on a card.
@@ -50,12 +56,14 @@ public:
 
 Q_SIGNALS:
     void pictureReady();             // a picture was prepared or refused, and the previews drawn
+    void tuneReady();                // a tune was checked, or none chosen
     void cardFinished(bool written); // a card was saved or tried, or refused
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWindow();
@@ -70,6 +78,7 @@ private:
     void startPreparing();
     void preparationDone();
     void drawPreview();
+    void showBoard(); // the drawn board, fitted to the preview's size
     void boardChanged();
 
     // The texts.
@@ -77,10 +86,16 @@ private:
 
     // The tune.
     void browseTune();
+    void startCheckingTune();
+    void tuneChecked();
     void playTune();
     void stopTune();
     void tuneNotified();
     void updateTuneButtons();
+    // The private copy of the checked tune that Play plays, written when first needed; empty with
+    // problem set when it cannot be written.
+    QString tuneCopy(QString& problem);
+    void forgetTuneCopy();
 
     // The card.
     void browseSave();
@@ -88,8 +103,27 @@ private:
     void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux,
                    bool zipped = false);
     void cardDone();
-    void setWorking(const QString& what);
-    void showOutcome(const QString& text, bool problem);
+    // The status bar tells what work goes on, the latest begun first.
+    void updateWorking();
+
+    // What stands in the way of a card that the window already knows: a text, a refused picture or
+    // tune, with what to do about it; nullopt when nothing is known.
+    std::optional<QString> knownFault() const;
+    std::optional<QString> textFault() const;
+    std::optional<QString> pictureFault() const;
+    std::optional<QString> tuneFault() const;
+    // What a problem shown in the outcome came from, so that it goes once that is mended.
+    enum class Cause { None, Texts, Picture, Tune, DroppedFile, Card };
+    // A note in the window's text colour, or in red for a problem.
+    static void setNote(QLabel* label, const QString& text, bool problem);
+    void showOutcome(const QString& text);
+    void showProblem(const QString& text, Cause cause);
+    void clearOutcome();
+    void mendFaults();
+    // Everything the card is made from, to tell whether it changed since the last save.
+    QStringList cardState() const;
+    // Save, discard or cancel; true when the window may close now.
+    bool mayClose();
     // The library's lines (what was done, warnings) as one text.
     static QString linesOf(const std::vector<std::string>& lines);
 
@@ -116,6 +150,7 @@ private:
     QLabel* modeNote = nullptr;
     QPushButton* colorButton = nullptr;
     QLabel* boardPreview = nullptr;
+    QImage drawnBoard; // the board with the picture at the card's size, before it is fitted
     GreetingPreview* greeting = nullptr;
     QPushButton* tryButton = nullptr;
     QPushButton* saveButton = nullptr;
@@ -136,6 +171,26 @@ private:
     QString preparingPath;
     bool preparing = false; // until the watcher's finished slot has run, not only the work
     bool prepareAgain = false;
+
+    // The tune: checked off the window's thread, the result kept with the path it is for; the copy
+    // Play plays lives in a private folder of the maker's own.
+    QFutureWatcher<CheckedTune>* tuneWatcher = nullptr;
+    QString checkingTunePath;
+    bool checkingTune = false; // until the watcher's finished slot has run
+    QString checkedTunePath;
+    std::optional<CheckedTune> checkedTune;
+    std::unique_ptr<QTemporaryDir> privateFolder;
+    QString copiedTune;
+    int tuneCopies = 0;
+    bool playAsked = false; // a play was started and neither stopped nor ended
+
+    // The problem the outcome shows, if any, and what it came from.
+    Cause outcomeCause = Cause::None;
+    QString outcomeInputs;
+    // The card's state when it was last saved, and while a save is written, the state it saves.
+    QStringList savedState;
+    QStringList savingState;
+    bool closeWhenSaved = false;
 
     // The card being written.
     QFutureWatcher<CardOutcome>* cardWatcher = nullptr;

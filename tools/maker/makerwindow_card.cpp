@@ -34,7 +34,8 @@ void MakerWindow::setBackColor(uint32_t value) {
     QPixmap swatch(16, 16);
     swatch.fill(colour);
     colorButton->setIcon(QIcon(swatch));
-    colorButton->setToolTip(colour.name());
+    colorButton->setToolTip(
+        QStringLiteral("Choose the colour around the board and in its gap (now %1)").arg(colour.name()));
     // A picture's transparent parts are laid on the background, so it is prepared again.
     if (prepared && prepared->transparent && prepared->backColor != value)
         startPreparing();
@@ -43,6 +44,15 @@ void MakerWindow::setBackColor(uint32_t value) {
 }
 
 void MakerWindow::browseSave() {
+    // A card that cannot be made is said so before anything is asked.
+    if (const std::optional<QString> fault = knownFault()) {
+        closeWhenSaved = false;
+        showProblem(QStringLiteral("No card was made: ") + *fault, textFault()      ? Cause::Texts
+                                                                   : pictureFault() ? Cause::Picture
+                                                                                    : Cause::Tune);
+        Q_EMIT cardFinished(false);
+        return;
+    }
     // The file type decides the system the card opens on and whether it travels in a zip archive;
     // the one chosen last is offered first.
     struct SaveType {
@@ -66,9 +76,11 @@ void MakerWindow::browseSave() {
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("Save card"),
                                      QDir(lastFolder(MakerFolder::Card)).filePath(QStringLiteral("card")),
-                                     filters.join(QStringLiteral(";;")), &chosen, QFileDialog::DontUseNativeDialog);
-    if (path.isEmpty())
+                                     filters.join(QStringLiteral(";;")), &chosen);
+    if (path.isEmpty()) {
+        closeWhenSaved = false;
         return;
+    }
     for (const SaveType& type : types)
         if (type.filter == chosen)
             return saveCardTo(path, type.platform, type.zipped);
@@ -83,11 +95,18 @@ void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zi
 }
 
 void MakerWindow::tryCard() {
+    if (const std::optional<QString> fault = knownFault()) {
+        showProblem(QStringLiteral("The card cannot be tried: ") + *fault, textFault()      ? Cause::Texts
+                                                                           : pictureFault() ? Cause::Picture
+                                                                                            : Cause::Tune);
+        Q_EMIT cardFinished(false);
+        return;
+    }
     std::string path;
     try {
         path = trials->newCardPath();
     } catch (const std::runtime_error& e) {
-        showOutcome(QString::fromStdString(e.what()), true);
+        showProblem(QString::fromStdString(e.what()), Cause::Card);
         Q_EMIT cardFinished(false);
         return;
     }
@@ -106,43 +125,56 @@ void MakerWindow::startCard(const std::string& outputPath, bool trial, CardPlatf
     if (!request) {
         if (trial)
             trials->discard(outputPath);
-        showOutcome(QString::fromStdString(problem) + QLatin1Char('.'), true);
+        closeWhenSaved = false;
+        showProblem(QString::fromStdString(problem) + QLatin1Char('.'), Cause::Texts);
         Q_EMIT cardFinished(false);
         return;
     }
     stopTune();
+    savingState = cardState();
     cardPath = cardOutputPath(outputPath, platform, zipped);
     cardIsTrial = trial;
     writing = true;
     cardWatcher->setFuture(QtConcurrent::run([request = *request] { return makeCard(request); }));
-    setWorking(trial ? QStringLiteral("Making the card to try…") : QStringLiteral("Writing the card…"));
+    updateWorking();
 }
 
 void MakerWindow::cardDone() {
     const CardOutcome result = cardWatcher->result();
     writing = false;
-    setWorking(QString());
+    updateWorking();
     const QString path = QString::fromStdString(cardPath);
     const bool trial = cardIsTrial;
     cardPath.clear();
     if (result.refusal) {
         if (trial)
             trials->discard(path.toStdString());
-        showOutcome(QStringLiteral("No card was made: ") + QString::fromStdString(*result.refusal), true);
+        else
+            closeWhenSaved = false;
+        showProblem(QStringLiteral("No card was made: ") + QString::fromStdString(*result.refusal),
+                    Cause::Card);
         Q_EMIT cardFinished(false);
         return;
     }
     QString text;
     if (trial) {
-        const std::optional<QString> failure = trials->start(path.toStdString());
-        text = failure ? *failure
-                       : QStringLiteral("The card runs in a window of its own; it is removed when it ends.");
+        if (const std::optional<QString> failure = trials->start(path.toStdString())) {
+            showProblem(*failure, Cause::Card);
+            Q_EMIT cardFinished(false);
+            return;
+        }
+        text = QStringLiteral("The card runs in a window of its own; it is removed when it ends.");
     } else {
+        savedState = savingState;
         text = QStringLiteral("Saved the card to %1\n%2")
                    .arg(QDir::toNativeSeparators(path), QString::fromStdString(result.forTheRecipient));
     }
     if (!result.warnings.empty())
         text += QStringLiteral("\nWarning: ") + linesOf(result.warnings);
-    showOutcome(text, false);
+    showOutcome(text);
     Q_EMIT cardFinished(true);
+    if (!trial && closeWhenSaved) {
+        closeWhenSaved = false;
+        close();
+    }
 }

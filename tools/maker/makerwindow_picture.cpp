@@ -2,7 +2,10 @@
 #include "boardmodes.h"
 #include "boardpreview.h"
 #include "cardmaking/cardpicture.h"
+#include "cardmaking/inputfile.h"
 #include "cardmaking/picturekind.h"
+#include "game/numericpicture.h"
+#include "main/numericdrawing.h"
 #include "makersettings.h"
 #include "makerwindow.h"
 
@@ -16,23 +19,46 @@
 #include <QMimeData>
 #include <QSpinBox>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 // What a dropped file is, told by its first bytes as the writer tells them.
-enum class DroppedKind { Picture, Tune, Other };
+enum class DroppedKind { Picture, Tune, Other, Unreadable };
 
-DroppedKind droppedKind(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return DroppedKind::Other;
-    const QByteArray head = file.read(16);
-    if (head.startsWith("MThd"))
+DroppedKind droppedKind(const QString& path, std::string& reason) {
+    // Only a regular file is looked into, and opening never waits (a FIFO would wait for a writer).
+    uint64_t size = 0;
+    const int fd = openRegularFile("file", path.toStdString(), size, reason);
+    if (fd < 0)
+        return DroppedKind::Unreadable;
+    uint8_t head[16] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    const auto length = static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    if (length >= 4 && std::memcmp(head, "MThd", 4) == 0)
         return DroppedKind::Tune;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(head.constData());
-    if (pictureKindOf(std::span(bytes, static_cast<std::size_t>(head.size()))) != PictureKind::Unknown)
+    if (pictureKindOf(std::span(head, length)) != PictureKind::Unknown)
         return DroppedKind::Picture;
     return DroppedKind::Other;
+}
+
+// The numbered squares a card without a picture shows, drawn by the player's own routine in the
+// card's colours at the preview's size: each square as large as the preview allows.
+QImage numberedSquares(QSize area, int cols, int rows) {
+    const int cell = std::min(area.width() / cols, area.height() / rows);
+    if (cell <= 0)
+        return {};
+    // The player leaves room for three more squares each way on its screen; a screen of this size
+    // gives squares of the size wanted.
+    const NumericPicture numbers =
+        NumericPictureFor(cell * (cols + 3), cell * (rows + 3), cols, rows, kCardSquareColour1,
+                          kCardSquareColour2, kCardNumberFont, kCardNumberColour);
+    QImage image(numbers.Geometry.Width, numbers.Geometry.Height, QImage::Format_RGB32);
+    PaintNumericPicture(image, numbers);
+    return image;
 }
 
 QString pictureFilter() {
@@ -51,8 +77,7 @@ QString pictureFilter() {
 
 void MakerWindow::browsePicture() {
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose a picture"),
-                                                      lastFolder(MakerFolder::Picture), pictureFilter(),
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+                                                      lastFolder(MakerFolder::Picture), pictureFilter());
     if (!path.isEmpty())
         choosePicture(path);
 }
@@ -75,8 +100,9 @@ void MakerWindow::startPreparing() {
     const QString path = chosenPicture;
     if (path.isEmpty()) {
         if (!preparing) {
-            pictureNote->clear();
+            setNote(pictureNote, QString(), false);
             drawPreview();
+            mendFaults();
             Q_EMIT pictureReady();
         } else {
             prepareAgain = true;
@@ -100,13 +126,13 @@ void MakerWindow::startPreparing() {
                            colour = cardBackColor, earlier = std::move(earlier)] {
             return preparePreviewPicture(file, c, r, colour, earlier ? &*earlier : nullptr);
         }));
-    setWorking(QStringLiteral("Preparing the picture…"));
+    updateWorking();
 }
 
 void MakerWindow::preparationDone() {
     PreviewPicture result = pictureWatcher->result();
     preparing = false;
-    setWorking(QString());
+    updateWorking();
     if (preparingPath == chosenPicture) {
         prepared = std::move(result);
         preparedPath = preparingPath;
@@ -117,18 +143,28 @@ void MakerWindow::preparationDone() {
         return;
     }
     if (chosenPicture.isEmpty()) {
-        pictureNote->clear();
+        setNote(pictureNote, QString(), false);
     } else if (prepared && prepared->refusal) {
-        pictureNote->setText(QStringLiteral("This picture cannot go on a card: ") +
-                             QString::fromStdString(*prepared->refusal));
+        setNote(pictureNote,
+                QStringLiteral("This picture cannot go on a card: ") +
+                    QString::fromStdString(*prepared->refusal),
+                true);
     } else if (prepared) {
         QString note = QString::fromStdString(prepared->summary);
         if (!prepared->warnings.empty())
             note += QStringLiteral("\nWarning: ") + linesOf(prepared->warnings);
-        pictureNote->setText(note);
+        setNote(pictureNote, note, false);
     }
     drawPreview();
+    mendFaults();
     Q_EMIT pictureReady();
+}
+
+std::optional<QString> MakerWindow::pictureFault() const {
+    if (chosenPicture.isEmpty() || !prepared || preparedPath != chosenPicture || !prepared->refusal)
+        return std::nullopt;
+    return QStringLiteral("The picture cannot go on a card: %1. Choose another picture, or No picture.")
+        .arg(QString::fromStdString(*prepared->refusal));
 }
 
 void MakerWindow::drawPreview() {
@@ -137,17 +173,10 @@ void MakerWindow::drawPreview() {
     for (const BoardModeChoice& choice : boardModeChoices())
         if (choice.mode == modeValue)
             modeText = QString::fromUtf8(choice.detail);
+    drawnBoard = QImage();
 
     const bool hasPicture = !chosenPicture.isEmpty();
-    if (!hasPicture) {
-        boardPreview->setPixmap(QPixmap());
-        boardPreview->setText(QStringLiteral("No picture: the card plays as %1 × %2 numbered squares.")
-                                  .arg(cols->value())
-                                  .arg(rows->value()));
-        modeNote->setText(modeText);
-        return;
-    }
-    if (!prepared || preparedPath != chosenPicture || prepared->image.isNull()) {
+    if (hasPicture && (!prepared || preparedPath != chosenPicture || prepared->image.isNull())) {
         boardPreview->setPixmap(QPixmap());
         boardPreview->setText(prepared && prepared->refusal
                                   ? QStringLiteral("No preview: the picture cannot go on a card.")
@@ -155,14 +184,26 @@ void MakerWindow::drawPreview() {
         modeNote->setText(modeText);
         return;
     }
+    // Without a picture the squares are drawn at the preview's size as it is now, so they are drawn
+    // again when it changes (see showBoard).
+    const QImage picture =
+        hasPicture ? prepared->image
+                   : numberedSquares(boardPreview->contentsRect().size(), cols->value(), rows->value());
+    if (picture.isNull()) {
+        boardPreview->setPixmap(QPixmap());
+        modeNote->setText(modeText);
+        return;
+    }
     const BoardPreview board =
-        drawBoardPreview(prepared->image, cols->value(), rows->value(), modeValue, cardBackColor);
-    // Shrunk to fit, never enlarged: a small picture shows as small as the card will show it.
-    const QSize area = boardPreview->contentsRect().size();
-    const bool fits = board.board.width() <= area.width() && board.board.height() <= area.height();
-    const QImage shown =
-        fits ? board.board : board.board.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    boardPreview->setPixmap(QPixmap::fromImage(shown));
+        drawBoardPreview(picture, cols->value(), rows->value(), modeValue, cardBackColor);
+    drawnBoard = board.board;
+    boardPreview->setText(QString());
+    boardPreview->setToolTip(
+        hasPicture ? QString()
+                   : QStringLiteral("No picture: the card plays as %1 \u00D7 %2 numbered squares")
+                         .arg(cols->value())
+                         .arg(rows->value()));
+    showBoard();
     if (modeValue != 1)
         modeText +=
             QStringLiteral(" This board has %1 stone%2; each start of the card places the gap and the "
@@ -170,6 +211,24 @@ void MakerWindow::drawPreview() {
                 .arg(board.stones)
                 .arg(board.stones == 1 ? QString() : QStringLiteral("s"));
     modeNote->setText(modeText);
+}
+
+void MakerWindow::showBoard() {
+    if (drawnBoard.isNull())
+        return;
+    const QSize area = boardPreview->contentsRect().size();
+    if (chosenPicture.isEmpty() &&
+        drawnBoard.width() !=
+            std::min(area.width() / cols->value(), area.height() / rows->value()) * cols->value()) {
+        // The numbered squares are drawn for the size they are shown at.
+        drawPreview();
+        return;
+    }
+    // Shrunk to fit, never enlarged: a small picture shows as small as the card will show it.
+    const bool fits = drawnBoard.width() <= area.width() && drawnBoard.height() <= area.height();
+    const QImage shown =
+        fits ? drawnBoard : drawnBoard.scaled(area, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    boardPreview->setPixmap(QPixmap::fromImage(shown));
 }
 
 void MakerWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -183,7 +242,8 @@ void MakerWindow::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile())
             continue;
         const QString path = url.toLocalFile();
-        switch (droppedKind(path)) {
+        std::string reason;
+        switch (droppedKind(path, reason)) {
         case DroppedKind::Picture:
             choosePicture(path);
             break;
@@ -191,10 +251,16 @@ void MakerWindow::dropEvent(QDropEvent* event) {
             chooseTune(path);
             break;
         case DroppedKind::Other:
-            showOutcome(QStringLiteral("'%1' is neither a picture (%2) nor a MIDI tune.")
+            showProblem(QStringLiteral("'%1' is neither a picture (%2) nor a MIDI tune.")
                             .arg(path, QString::fromLatin1(acceptedPictureKinds())),
-                        true);
+                        Cause::DroppedFile);
             break;
+        case DroppedKind::Unreadable: {
+            QString text = QString::fromStdString(reason) + QLatin1Char('.');
+            text[0] = text[0].toUpper();
+            showProblem(text, Cause::DroppedFile);
+            break;
+        }
         }
     }
     event->acceptProposedAction();

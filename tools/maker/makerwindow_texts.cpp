@@ -3,6 +3,7 @@
 #include "card/codepage.h"
 #include "cardmaking/cardtext.h"
 #include "charactermark.h"
+#include "game/cardgame.h"
 #include "greetingpreview.h"
 #include "makerwindow.h"
 
@@ -73,12 +74,29 @@ void MakerWindow::textsChanged() {
     for (const CardTextCheck& c : checks)
         if (!c.bytes)
             problems << QString::fromStdString(c.problem) + QLatin1Char('.');
+    if (!problems.isEmpty())
+        setNote(textNote, problems.join(QLatin1Char('\n')), true);
+    else if (messageText.isEmpty())
+        setNote(textNote, QStringLiteral("With no message, the greeting shows the player's own words."),
+                false);
+    else
+        setNote(textNote, QString(), false);
     // The player greets with words of its own when the card has none.
-    if (problems.isEmpty() && messageText.isEmpty())
-        problems << QStringLiteral("With no message, the greeting shows the player's own words.");
-    textNote->setText(problems.join(QLatin1Char('\n')));
+    const bool noMessage = checks[2].bytes && checks[2].bytes->empty();
     greeting->showTexts(shownOnCard(checks[0], senderText), shownOnCard(checks[1], recipientText),
-                        shownOnCard(checks[2], messageText));
+                        noMessage ? QString::fromStdString(DefaultGreeting())
+                                  : shownOnCard(checks[2], messageText));
+    mendFaults();
+}
+
+std::optional<QString> MakerWindow::textFault() const {
+    const CardTextCheck checks[] = {check(kSenderText, sender->text()),
+                                    check(kRecipientText, recipient->text()),
+                                    check(kMessageText, message->toPlainText())};
+    for (const CardTextCheck& c : checks)
+        if (!c.bytes)
+            return QString::fromStdString(c.problem) + QLatin1Char('.');
+    return std::nullopt;
 }
 
 std::optional<CardRequest> MakerWindow::cardRequest(const std::string& outputPath,
