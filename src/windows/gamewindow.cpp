@@ -20,8 +20,6 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kPanelWidths[3] = {175, 150, 200};
 constexpr int kTimer = 1;
 
-// The thumbnail's close box, told to the game window once the close has been handled.
-constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
 // Fires once, after the first board has reached the screen: then the tune and the greeting.
 constexpr int kBoardShownTimer = 2;
 #if defined(TILVARO_END_AFTER_FIRST_PAINT)
@@ -30,16 +28,6 @@ constexpr UINT kBoardShownDelay = USER_TIMER_MINIMUM;
 #else
 constexpr UINT kBoardShownDelay = 50;
 #endif
-
-enum Command : int {
-    ScrambleMenu = 101,
-    UnscrambleMenu,
-    Exit1,
-    ShowthumbnailMenu,
-    MusiconMenu,
-    SoundonMenu,
-    AboutMenu,
-};
 
 } // namespace
 
@@ -212,7 +200,7 @@ LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPAR
 
 LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_APP_THUMBNAILCLOSED:
+    case kThumbnailClosed:
         game->ThumbnailClosed();
         return 0;
     case MM_MCINOTIFY:

@@ -20,6 +20,17 @@ class ThumbnailWindow;
 
 class GameWindow : private GameFrontEnd {
 public:
+    // The menu items' command numbers.
+    enum Command : int {
+        ScrambleMenu = 101,
+        UnscrambleMenu,
+        Exit1,
+        ShowthumbnailMenu,
+        MusiconMenu,
+        SoundonMenu,
+        AboutMenu,
+    };
+
     // ahead: the program's own card, being read on another thread.
     GameWindow(HINSTANCE instance, std::future<CardAhead> ahead);
     ~GameWindow() override;
@@ -37,6 +48,9 @@ public:
     bool TranslateAccelerators(MSG& msg);
 
 private:
+    // The thumbnail's close box, told to the game window once the close has been handled.
+    static constexpr UINT kThumbnailClosed = WM_APP + 2;
+
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void OnCommand(int id);

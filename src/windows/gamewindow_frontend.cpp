@@ -9,20 +9,18 @@
 
 namespace {
 
-constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
-
 UINT MenuId(MenuItem item) {
     switch (item) {
     case MenuItem::Scramble:
-        return 101;
+        return GameWindow::ScrambleMenu;
     case MenuItem::Unscramble:
-        return 102;
+        return GameWindow::UnscrambleMenu;
     case MenuItem::ShowThumbnail:
-        return 104;
+        return GameWindow::ShowthumbnailMenu;
     case MenuItem::MusicOn:
-        return 105;
+        return GameWindow::MusiconMenu;
     case MenuItem::SoundOn:
-        return 106;
+        return GameWindow::SoundonMenu;
     }
     return 0;
 }
@@ -111,7 +109,7 @@ void GameWindow::ShowGreeting() {
 }
 
 void GameWindow::ShowThumbnail(const GamePicture* picture) {
-    thumbnail = std::make_unique<ThumbnailWindow>(window, WM_APP_THUMBNAILCLOSED);
+    thumbnail = std::make_unique<ThumbnailWindow>(window, kThumbnailClosed);
     thumbnail->SetPicture(picture);
     thumbnail->Show();
     // The arrow keys belong to the game, not to the thumbnail.

@@ -140,6 +140,25 @@ def case_windows_greeting_exit_and_cleanup(d):
     check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid"}, f"unpacked {sorted(unpacked)}")
     check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
 
+    # The thumbnail at half the picture's size, and the About box, which its OK key closes.
+    dismiss_greeting(d, card)
+    thumb = command(d, game, ("alt+o", "s"), lambda: (d.windows("^Thumbnail$", card.pid) or [None])[0],
+                    "the thumbnail")
+    def client():
+        return next((rect[2:] for kind, rect, _ in d.window_texts("Thumbnail") if kind == "#client"), None)
+    try:
+        wait_for("the thumbnail at half the picture's size", lambda: client() == (150, 100), timeout=10)
+    except TestFailure:
+        raise TestFailure(f"the thumbnail's client area is {client()}, not 150 x 100")
+    # Wine draws a tool window's frame itself: the window's outer corner is the X window's.
+    x, y, width, height = d.geometry(thumb)
+    area_x, area_y, area_w, area_h = d.work_area()
+    check((x + width, y + height) == (area_x + area_w - 1, area_y + area_h - 1),
+          f"the thumbnail's corner is at {(x + width, y + height)}, not a pixel inside the work area's")
+    command(d, game, ("alt+o", "s"), lambda: not d.windows("^Thumbnail$", card.pid), "the thumbnail gone")
+    command(d, game, ("alt+h", "a"), lambda: d.windows("^About$", card.pid), "the About box")
+    answer(d, card, "^About$", "Return")
+
     command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
     answer(d, card, "^Tilvaro$", "alt+n")
     time.sleep(0.5)

@@ -1,6 +1,7 @@
 /* Prints, in UTF-8, the texts of the controls of every visible top-level window of the given title,
- * one "class<TAB>x,y,w,h<TAB>text" line each (line breaks as \n), so a test can read what a
- * window shows through the system's own WM_GETTEXT. */
+ * one "class<TAB>x,y,w,h<TAB>text" line each (line breaks as \n), after a "#client<TAB>0,0,w,h<TAB>"
+ * line for the window's own client area, so a test can read what a window shows through the
+ * system's own WM_GETTEXT. */
 #include <windows.h>
 #include <stdio.h>
 
@@ -38,9 +39,12 @@ static BOOL CALLBACK child(HWND window, LPARAM parent) {
 
 static BOOL CALLBACK topLevel(HWND window, LPARAM wanted) {
     wchar_t title[256];
+    RECT client;
     if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) == 0 ||
         wcscmp(title, (const wchar_t*)wanted) != 0)
         return TRUE;
+    GetClientRect(window, &client);
+    printf("#client\t0,0,%ld,%ld\t\n", client.right, client.bottom);
     EnumChildWindows(window, child, (LPARAM)window);
     return TRUE;
 }
