@@ -29,7 +29,7 @@ CardRead Unreadable() {
 
 CardRead WithPictureError() {
     CardRead card = Card(5000, 300);
-    card.picture = PayloadRead{true, {}};
+    card.picture = PayloadRead{true, false, {}};
     return card;
 }
 
@@ -47,7 +47,7 @@ CardRead WithTuneBeyondItsBound() {
 
 CardRead WithTuneError() {
     CardRead card = Card(5000, 300);
-    card.tune = PayloadRead{true, {}};
+    card.tune = PayloadRead{true, false, {}};
     return card;
 }
 
