@@ -77,11 +77,13 @@ def resolved(path):
     return found
 
 
-def gather_libraries(roots, listed):
-    """soname -> path of every library the roots load that the list leaves to the runtime."""
+def gather_libraries(roots, listed, stand_ins):
+    """soname -> path of every library the roots load that the list leaves to the runtime; a stand-in
+    takes the place of the library of its name, and only what it needs itself is followed."""
     where = {}
     for root in roots:
         where.update(resolved(root))
+    where.update(stand_ins)
     bundled, queue = {}, list(roots)
     while queue:
         for soname in needed(queue.pop()):
@@ -105,9 +107,15 @@ ICU_LOCALE = re.compile(r"^[a-z]{2,3}(_[A-Za-z0-9]+)*\.res$")
 ICU_KEPT_LOCALES = ("en.res",)
 
 
+def icu_tool(name):
+    """Where ICU's tool is: Debian installs icupkg and genccode in /usr/sbin, off an ordinary user's PATH."""
+    return shutil.which(name) or shutil.which(name, path="/usr/sbin:/sbin")
+
+
 def trimmed_icu_data(library, work):
     """A copy of libicudata.so.N holding only the data the player needs, or None without ICU's tools."""
-    if not (shutil.which("icupkg") and shutil.which("genccode")):
+    icupkg, genccode = icu_tool("icupkg"), icu_tool("genccode")
+    if not (icupkg and genccode):
         return None
     soname = os.path.basename(library)
     symbols = subprocess.run(["readelf", "-W", "--dyn-syms", library], capture_output=True, text=True,
@@ -135,14 +143,14 @@ def trimmed_icu_data(library, work):
     full, small = os.path.join(work, "full", name + ".dat"), os.path.join(work, name + ".dat")
     with open(full, "wb") as f:
         f.write(data)
-    items = subprocess.run(["icupkg", "-l", full], capture_output=True, text=True, check=True).stdout.split()
+    items = subprocess.run([icupkg, "-l", full], capture_output=True, text=True, check=True).stdout.split()
     dropped = [i for i in items if i.startswith(ICU_DROPPED_FOLDERS) or i.endswith(ICU_DROPPED_KINDS) or
                (ICU_LOCALE.match(i) and i not in ICU_KEPT_LOCALES)]
     with open(os.path.join(work, "icu-dropped.txt"), "w") as f:
         f.write("\n".join(dropped) + "\n")
-    subprocess.run(["icupkg", "-r", os.path.join(work, "icu-dropped.txt"), full, small], check=True,
+    subprocess.run([icupkg, "-r", os.path.join(work, "icu-dropped.txt"), full, small], check=True,
                    capture_output=True)
-    subprocess.run(["genccode", "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, small], check=True,
+    subprocess.run([genccode, "-a", "gcc", "-e", symbol[:-len("_dat")], "-d", work, small], check=True,
                    capture_output=True)
     out = os.path.join(work, soname)
     subprocess.run(["cc", "-shared", "-nostdlib", f"-Wl,-soname,{soname}", "-o", out,
@@ -150,14 +158,18 @@ def trimmed_icu_data(library, work):
     return out
 
 
-def stage(args, listed, root):
+def stage(args, listed, root, carried):
+    """Fills root with the runtime; carried receives (path in the runtime, the file it was made from)."""
     plugins = [p.split("=", 1) for p in args.plugin]
     # Libraries the player opens by name while it runs are carried like those it is linked with.
     opened = {soname_of(path): os.path.realpath(path) for path in args.opened}
-    libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed)
+    stand_ins = dict(s.split("=", 1) for s in args.stand_in)
+    libraries = gather_libraries([args.player] + [path for _, path in plugins] + list(opened.values()), listed,
+                                 stand_ins)
     libraries.update({soname: path for soname, path in opened.items() if soname not in listed})
 
-    def copy(source, relative, rpath=None, executable=False):
+    def copy(source, relative, rpath=None, executable=False, origin=None):
+        carried.append((relative, os.path.realpath(origin or source)))
         target = os.path.join(root, relative)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(source, target)
@@ -172,22 +184,92 @@ def stage(args, listed, root):
     work = tempfile.mkdtemp(prefix="tilvaro-icu-")
     try:
         for soname, path in sorted(libraries.items()):
+            origin = path
             if soname.startswith("libicudata.so."):
                 path = trimmed_icu_data(path, work) or path
-            copy(path, os.path.join("lib", soname), "$ORIGIN")
+            copy(path, os.path.join("lib", soname), "$ORIGIN", origin=origin)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for relative, path in plugins:
         depth = relative.count("/") + 1
         copy(path, os.path.join("plugins", relative), "$ORIGIN/" + "../" * depth + "lib")
-    copy(args.soundfont, "share/sounds/default.sf3")
+    copy(args.soundfont, "share/sounds/default.sf3", origin=args.soundfont_origin)
     for font in args.font:
         copy(font, os.path.join("share/fonts", os.path.basename(font)))
     with open(os.path.join(root, "share/fonts/fonts.conf"), "w") as f:
         f.write(FONTS_CONF)
     with open(os.path.join(root, "qt.conf"), "w") as f:
         f.write(QT_CONF)
+    carried += [("share/fonts/fonts.conf", ""), ("qt.conf", "")]
     return libraries
+
+
+def project_notice(copyright_file):
+    """The project's own licence paragraph from the package's copyright file, as plain text."""
+    with open(copyright_file) as f:
+        paragraphs = f.read().split("\n\n")
+    for paragraph in paragraphs:
+        if paragraph.startswith("License: LicenseRef-proprietary\n"):
+            lines = paragraph.splitlines()[1:]
+            return "\n".join("" if line.strip() == "." else line[1:] for line in lines) + "\n"
+    sys.exit(f"gather-runtime: {copyright_file} has no paragraph of the project's own licence")
+
+
+def debian_package(path, cache):
+    """(binary package, its version, source package, source version) that installed path, or None."""
+    if path in cache:
+        return cache[path]
+    found = None
+    out = subprocess.run(["dpkg-query", "-S", path], capture_output=True, text=True)
+    if out.returncode != 0 and path.startswith("/usr/"):
+        # Debian 12 lists /lib's files under /lib, where /usr/lib is where realpath leads.
+        out = subprocess.run(["dpkg-query", "-S", path[len("/usr"):]], capture_output=True, text=True)
+    if out.returncode == 0:
+        # "package:arch: path", or "package: path" for a package of every architecture.
+        name = out.stdout.split(": ", 1)[0].split(",")[0].strip()
+        package = name.split(":", 1)[0]
+        fields = subprocess.run(["dpkg-query", "-W", "-f", "${Version}\t${source:Package}\t${source:Version}", name],
+                                capture_output=True, text=True, check=True).stdout.split("\t")
+        found = (package, fields[0], fields[1], fields[2])
+    cache[path] = found
+    return found
+
+
+def write_licences(carried, copyright_file, target):
+    """The licences of everything the runtime carries, for the player's --licences."""
+    cache, packages, own = {}, {}, []
+    for relative, origin in carried:
+        found = debian_package(origin, cache) if origin else None
+        if found:
+            packages.setdefault(found, []).append(relative)
+        else:
+            own.append(relative)
+    parts = ["Tilvaro Lite: the licences of everything this card carries\n",
+             "=" * 60 + "\n\n", "Tilvaro Lite's own files: " + ", ".join(own) + "\n\n",
+             project_notice(copyright_file), "\n",
+             "Everything else is Debian's own build of free software, copied as Debian ships it. Each entry\n"
+             "names the Debian package it came from, its source package, where that source is kept,\n"
+             "and the package's copyright file with the licence texts.\n"]
+    shown = {}
+    for (package, version, source, source_version), files in sorted(packages.items()):
+        doc = f"/usr/share/doc/{package}/copyright"
+        if not os.path.exists(doc):
+            sys.exit(f"gather-runtime: {package} has no {doc}")
+        with open(doc, errors="replace") as f:
+            text = f.read()
+        parts += ["\n" + "=" * 60 + "\n", f"{package} {version}\n",
+                  f"Carried: {', '.join(sorted(files))}\n",
+                  f"Debian source package: {source} {source_version}\n",
+                  f"Sources: https://sources.debian.org/src/{source}/{source_version}/\n",
+                  f"         https://snapshot.debian.org/package/{source}/{source_version}/\n\n"]
+        if text in shown:
+            parts.append(f"Copyright and licences: as for {shown[text]} above.\n")
+        else:
+            shown[text] = package
+            parts.append(text if text.endswith("\n") else text + "\n")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "w") as f:
+        f.write("".join(parts))
 
 
 def entries(root):
@@ -228,17 +310,31 @@ def main():
     parser.add_argument("--plugin", action="append", default=[], help="RELATIVE=PATH, e.g. platforms/libqxcb.so=...")
     parser.add_argument("--opened", action="append", default=[],
                         help="a library the player opens by name while it runs, with what it needs")
+    parser.add_argument("--stand-in", action="append", default=[],
+                        help="SONAME=PATH: the project's own library carried instead of the one of that name")
     parser.add_argument("--soundfont", required=True)
+    parser.add_argument("--soundfont-origin", help="the soundfont the carried one was converted from")
     parser.add_argument("--font", action="append", default=[])
     parser.add_argument("--stage", required=True, help="folder that receives the runtime as it is packed")
     parser.add_argument("--output", required=True)
+    parser.add_argument("--carried", help="file that receives each carried file and what it was made from, "
+                        "for the check of the package's copyright file")
+    parser.add_argument("--copyright", required=True,
+                        help="the package's copyright file, whose paragraph of the project's own licence the card shows")
     parser.add_argument("--level", default="19")
     args = parser.parse_args()
 
     listed = read_list(args.list)
     shutil.rmtree(args.stage, ignore_errors=True)
     os.makedirs(args.stage)
-    libraries = stage(args, listed, args.stage)
+    carried = []
+    libraries = stage(args, listed, args.stage, carried)
+    # What the player's --licences shows a card's recipient.
+    write_licences(carried, args.copyright, os.path.join(args.stage, "share/licences.txt"))
+    carried.append(("share/licences.txt", ""))
+    if args.carried:
+        with open(args.carried, "w") as f:
+            f.writelines(f"{relative}\t{origin}\n" for relative, origin in sorted(carried))
 
     work = tempfile.mkdtemp(prefix="tilvaro-runtime-", dir=os.path.dirname(os.path.abspath(args.output)))
     try:

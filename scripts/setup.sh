@@ -14,8 +14,9 @@ packages=(
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick
   pulseaudio pulseaudio-utils python3 unzip libarchive-tools zlib1g-dev
-  dpkg-dev librsvg2-bin appstream desktop-file-utils groff-base gzip
+  dpkg-dev lintian librsvg2-bin appstream desktop-file-utils groff-base gzip
   libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap
+  g++-mingw-w64-x86-64 wine wine64
 )
 
 missing=()

@@ -5,8 +5,83 @@
 
 #include <algorithm>
 #include <cerrno>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+// Paths are UTF-8 everywhere in the program; Windows takes them as UTF-16.
+std::wstring widePath(const std::string& path) {
+    if (path.empty())
+        return {};
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(),
+                                           static_cast<int>(path.size()), nullptr, 0);
+    if (length <= 0)
+        return {};
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()),
+                        wide.data(), length);
+    return wide;
+}
+
+std::FILE* openForReading(const std::string& path) {
+    const std::wstring wide = widePath(path);
+    return wide.empty() ? nullptr : _wfopen(wide.c_str(), L"rb");
+}
+
+bool sizeOf(std::FILE* file, uint64_t& size) {
+    const __int64 length = _filelengthi64(_fileno(file));
+    if (length < 0)
+        return false;
+    size = static_cast<uint64_t>(length);
+    return true;
+}
+
+// Reads at an offset without moving a shared file position: count bytes read, 0 at the end, -1 on error.
+long long readAt(std::FILE* file, uint8_t* to, std::size_t count, uint64_t offset) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return -1;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD done = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+    if (!ReadFile(handle, to, chunk, &done, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return done;
+}
+#else
+std::FILE* openForReading(const std::string& path) {
+    return std::fopen(path.c_str(), "rb");
+}
+
+bool sizeOf(std::FILE* file, uint64_t& size) {
+    struct stat st {};
+    if (fstat(fileno(file), &st) != 0)
+        return false;
+    size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return true;
+}
+
+long long readAt(std::FILE* file, uint8_t* to, std::size_t count, uint64_t offset) {
+    for (;;) {
+        const ssize_t n = pread(fileno(file), to, count, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
+}
+#endif
+
+} // namespace
 
 CardReader::~CardReader() {
     close();
@@ -14,15 +89,15 @@ CardReader::~CardReader() {
 
 bool CardReader::open(const std::string& path) {
     close();
-    file = std::fopen(path.c_str(), "rb");
+    file = openForReading(path);
     if (file == nullptr)
         return false;
-    struct stat st {};
-    if (fstat(fileno(file), &st) != 0) {
+    uint64_t length = 0;
+    if (!sizeOf(file, length)) {
         close();
         return false;
     }
-    size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    size = length;
     return true;
 }
 
@@ -68,14 +143,11 @@ PayloadRead CardReader::readEndingAt(uint64_t distanceFromEnd, uint64_t length) 
     const uint64_t start = end > length ? end - length : 0;
     result.bytes.resize(end - start);
 
-    const int fd = fileno(file);
     std::size_t done = 0;
     while (done < result.bytes.size()) {
-        const ssize_t n = pread(fd, result.bytes.data() + done, result.bytes.size() - done,
-                                static_cast<off_t>(start + done));
+        const long long n =
+            readAt(file, result.bytes.data() + done, result.bytes.size() - done, start + done);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             result.ioError = true;
             result.bytes.clear();
             return result;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -117,24 +118,56 @@ CardOutcome refuse(std::string why) {
 
 } // namespace
 
-std::string defaultPlayerPath(bool sharedRuntime, CardPlatform platform) {
-    const char* name = platform == CardPlatform::Windows ? "tilvaro.exe" : sharedRuntime ? "tilvaro" : "tilvaro-portable";
+namespace {
+
+// Where the executable part may be: beside the running program (the build tree) and at its installed
+// place (the writer in bin, the player's parts in their own folder under libexec). Empty when the
+// program cannot tell where it is.
+struct PlayerPlaces {
+    std::string name;
+    std::filesystem::path beside, installed;
+};
+
+PlayerPlaces playerPlaces(bool sharedRuntime, CardPlatform platform) {
+    PlayerPlaces p;
+    p.name = platform == CardPlatform::Windows ? "tilvaro.exe" : sharedRuntime ? "tilvaro" : "tilvaro-portable";
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return name;
-    const auto beside = self.parent_path() / name;
-    if (std::filesystem::exists(beside, ec))
-        return beside.string();
-    // Installed, the writer is in bin and the player's parts in their own folder under libexec.
-    const auto installed = (self.parent_path() / PlayerFolderFromWriter / name).lexically_normal();
-    if (std::filesystem::exists(installed, ec))
-        return installed.string();
-    return beside.string();
+    if (!ec) {
+        p.beside = self.parent_path() / p.name;
+        p.installed = (self.parent_path() / PlayerFolderFromWriter / p.name).lexically_normal();
+    }
+    return p;
+}
+
+// Why no default player can be found, naming both places it was looked for; nothing when one is there.
+std::optional<std::string> missingPlayer(bool sharedRuntime, CardPlatform platform) {
+    const PlayerPlaces p = playerPlaces(sharedRuntime, platform);
+    std::error_code ec;
+    if (p.beside.empty() || std::filesystem::exists(p.beside, ec) || std::filesystem::exists(p.installed, ec))
+        return std::nullopt;
+    return "cannot find the player '" + p.name + "': it is neither in '" + p.installed.parent_path().string() +
+           "', where it is installed, nor beside this program in '" + p.beside.parent_path().string() + "'";
+}
+
+} // namespace
+
+std::string defaultPlayerPath(bool sharedRuntime, CardPlatform platform) {
+    const PlayerPlaces p = playerPlaces(sharedRuntime, platform);
+    std::error_code ec;
+    if (p.beside.empty())
+        return p.name;
+    if (!std::filesystem::exists(p.beside, ec) && std::filesystem::exists(p.installed, ec))
+        return p.installed.string();
+    return p.beside.string();
 }
 
 CardOutcome makeCard(const CardRequest& request) {
     const std::string output = cardOutputPath(request.outputPath, request.platform, request.zipped);
+    if (request.playerPath.empty()) {
+        if (auto missing = missingPlayer(request.sharedRuntime, request.platform))
+            return refuse(*missing);
+    }
     const std::string player =
         request.playerPath.empty() ? defaultPlayerPath(request.sharedRuntime, request.platform) : request.playerPath;
     for (const std::string* input : {&player, &request.picturePath, &request.tunePath}) {

@@ -1,38 +1,17 @@
 // JPEG through libjpeg, BMP by hand.
 #include "cardmaking/pictureencoder.h"
 
-#include <cstdlib>
-#include <jpeglib.h>
+#include "picture/jpegencoder.h"
 
 std::vector<uint8_t> encodeCardJpeg(const DecodedPicture& picture) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    // Encoding our own valid buffer meets no error libjpeg could report, short of memory.
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kCardJpegQuality, TRUE);
-    for (int i = 0; i < 3; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    cinfo.optimize_coding = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
+    JpegSettings settings;
+    settings.width = picture.width;
+    settings.height = picture.height;
+    settings.quality = kCardJpegQuality;
+    settings.fullResolution = true;
+    settings.optimizeCoding = true;
     const std::size_t stride = static_cast<std::size_t>(picture.width) * 3;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(picture.rgb.data() + cinfo.next_scanline * stride);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return bytes;
+    return encodeJpeg(settings, [&](int32_t y) { return picture.rgb.data() + static_cast<std::size_t>(y) * stride; });
 }
 
 std::vector<uint8_t> encodeCardBmp(const DecodedPicture& picture) {

@@ -1,4 +1,4 @@
-// A small ELF64 reader: the section headers, their names, and the player's note among them.
+// Small ELF64 and PE32+ readers: the section headers, their names, and the player's note among them.
 #include "cardmaking/playerfile.h"
 
 #include "card/playermark.h"
@@ -44,10 +44,84 @@ PlayerCheck refuse(const std::string& why) {
     return c;
 }
 
+enum class Mark { Absent, Ours, OtherLayout };
+
+// The note as the player writes it (card/playermark.h), in its 24 bytes.
+Mark readMark(const std::vector<uint8_t>& note) {
+    const PlayerNote expected;
+    const bool marked = le(&note[0], 4) == expected.nameSize && le(&note[4], 4) == expected.descriptionSize &&
+                        le(&note[8], 4) == kPlayerNoteType && std::memcmp(&note[12], kPlayerNoteName, 8) == 0;
+    if (!marked)
+        return Mark::Absent;
+    return le(&note[20], 4) == kPlayerCardLayout ? Mark::Ours : Mark::OtherLayout;
+}
+
+// A Windows program: the DOS stub's pointer to the PE header, the COFF header, and a section table
+// in which the player's mark has a section of its own.
+PlayerCheck checkWindowsPlayer(int fd, uint64_t fileSize) {
+    constexpr uint64_t kCoffHeader = 20;
+    constexpr uint64_t kSectionHeader = 40;
+    constexpr uint64_t kMaxPeSections = 96; // the Windows loader's own limit
+    std::vector<uint8_t> dos;
+    if (fileSize < 64 || !readAt(fd, 0, 64, dos))
+        return refuse("not a program (no PE header)");
+    const uint64_t peAt = le(&dos[0x3C], 4);
+    std::vector<uint8_t> pe;
+    if (peAt > fileSize || fileSize - peAt < 4 + kCoffHeader + 2 ||
+        !readAt(fd, peAt, 4 + kCoffHeader + 2, pe) || std::memcmp(pe.data(), "PE\0\0", 4) != 0)
+        return refuse("not a program (no PE header)");
+    const uint64_t machine = le(&pe[4], 2);
+    const uint64_t count = le(&pe[6], 2);
+    const uint64_t optionalSize = le(&pe[20], 2);
+    const uint64_t magic = le(&pe[24], 2);
+    if (machine != 0x8664 || magic != 0x20B)
+        return refuse("not a 64-bit x86 Windows program");
+    const uint64_t sectionsAt = peAt + 4 + kCoffHeader + optionalSize;
+    if (count == 0 || count > kMaxPeSections || sectionsAt > fileSize ||
+        count * kSectionHeader > fileSize - sectionsAt)
+        return refuse("a program without readable section headers");
+    std::vector<uint8_t> sections;
+    if (!readAt(fd, sectionsAt, static_cast<std::size_t>(count * kSectionHeader), sections))
+        return refuse("a program without readable section headers");
+
+    uint64_t end = sectionsAt + count * kSectionHeader;
+    Mark mark = Mark::Absent;
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint8_t* header = &sections[static_cast<std::size_t>(i * kSectionHeader)];
+        const uint64_t virtualSize = le(header + 8, 4);
+        const uint64_t rawSize = le(header + 16, 4);
+        const uint64_t at = le(header + 20, 4);
+        if (rawSize != 0) {
+            if (at > fileSize || rawSize > fileSize - at)
+                return refuse("a program whose sections reach past its end");
+            end = std::max(end, at + rawSize);
+        }
+        // Section names fill eight bytes, padded with NULs when shorter.
+        char name[9] = {};
+        std::memcpy(name, header, 8);
+        if (std::strcmp(name, kPlayerPeSection) != 0)
+            continue;
+        std::vector<uint8_t> note;
+        if (virtualSize != sizeof(PlayerNote) || rawSize < sizeof(PlayerNote) ||
+            !readAt(fd, at, sizeof(PlayerNote), note))
+            return refuse("a program with a damaged Tilvaro mark");
+        mark = readMark(note);
+        if (mark == Mark::OtherLayout)
+            return refuse("a Tilvaro player for another card layout");
+    }
+    if (mark != Mark::Ours)
+        return refuse("a program without the Tilvaro player's mark");
+    PlayerCheck c;
+    c.executableEnd = end;
+    return c;
+}
+
 } // namespace
 
 PlayerCheck checkPlayerFile(int fd, uint64_t fileSize) {
     std::vector<uint8_t> header;
+    if (fileSize >= 2 && readAt(fd, 0, 2, header) && header[0] == 'M' && header[1] == 'Z')
+        return checkWindowsPlayer(fd, fileSize);
     if (fileSize < 64 || !readAt(fd, 0, 64, header) ||
         std::memcmp(header.data(),
                     "\x7F"
@@ -94,11 +168,10 @@ PlayerCheck checkPlayerFile(int fd, uint64_t fileSize) {
         std::vector<uint8_t> note;
         if (size != sizeof(PlayerNote) || !readAt(fd, at, sizeof(PlayerNote), note))
             return refuse("a program with a damaged Tilvaro mark");
-        const PlayerNote expected;
-        marked = le(&note[0], 4) == expected.nameSize && le(&note[4], 4) == expected.descriptionSize &&
-                 le(&note[8], 4) == kPlayerNoteType && std::memcmp(&note[12], kPlayerNoteName, 8) == 0;
-        if (marked && le(&note[20], 4) != kPlayerCardLayout)
+        const Mark mark = readMark(note);
+        if (mark == Mark::OtherLayout)
             return refuse("a Tilvaro player for another card layout");
+        marked = mark == Mark::Ours;
     }
     if (!marked)
         return refuse("a program without the Tilvaro player's mark");

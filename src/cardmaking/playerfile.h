@@ -7,8 +7,9 @@
 
 struct PlayerCheck {
     std::optional<std::string> refusal; // set: not a Tilvaro player, and why
-    uint64_t executableEnd = 0;         // where the player's own file ends (its ELF image)
+    uint64_t executableEnd = 0;         // where the player's own file ends (its ELF or PE image)
 };
 
-// Looks through an open file's ELF section headers for the player's note (card/playermark.h).
+// Looks through an open file's section headers for the player's note (card/playermark.h): a Linux
+// player's ELF note, or a 64-bit x86 Windows player's PE section.
 PlayerCheck checkPlayerFile(int fd, uint64_t fileSize);

@@ -190,12 +190,13 @@ static int explainUnpackFailure(enum UnpackResult unpacked, enum UnpackResult ca
 }
 
 int main(int argc, char** argv) {
-    (void)argc;
+    // A card asked for its licences answers on any terminal, with no desktop.
+    const int licencesOnly = argc == 2 && strcmp(argv[1], "--licences") == 0;
     const char* display = getenv("DISPLAY");
-    if (!display || !*display)
+    if (!licencesOnly && (!display || !*display))
         return fail("This card needs a graphical desktop, and there is no display here%s.",
                     getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "");
-    if (displayAnswers(display) != 0)
+    if (!licencesOnly && displayAnswers(display) != 0)
         return fail("This card needs a graphical desktop, and the display %s does not answer: the desktop "
                     "session it belonged to may have ended.",
                     display);

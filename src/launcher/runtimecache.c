@@ -240,7 +240,7 @@ static int cacheBase(char* path, size_t size, int* mayMakeParents) {
         n = snprintf(path, size, "%s/.cache", home);
     else
         return -1;
-    if (n <= 0 || (size_t)n >= size - 128)
+    if (n <= 0 || (size_t)n >= size)
         return -1;
     while (n > 1 && path[n - 1] == '/')
         path[--n] = '\0';
@@ -285,7 +285,8 @@ static void removeMade(char* path, size_t made) {
 }
 
 enum UnpackResult openCachedRuntime(int cardFd, const struct RuntimeFooter* footer, struct UnpackedRuntime* out) {
-    char base[sizeof out->path];
+    // Room after the base for "/tilvaro/", the runtime's hash and the names inside it.
+    char base[sizeof out->path - 128];
     int makeParents = 0;
     size_t made = 0;
     if (cacheBase(base, sizeof base, &makeParents) != 0)

@@ -8,6 +8,7 @@
 #include "main/cardcontents.h"
 #include "main/cardlocation.h"
 #include "main/formmain.h"
+#include "main/licences.h"
 #include "process/systemclock.h"
 #include "progress/tformprogress.h"
 #include "sound/canberrasounds.h"
@@ -34,11 +35,13 @@ bool UsesX11() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The player reads no command line but this one question, answered before any window exists.
+    // The player reads no command line but these two questions, answered before any window exists.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Tilvaro Lite %s\n", TilvaroVersion);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--licences") == 0)
+        return PrintLicences();
     // Qt aborts, blaming its own installation, when the X display it is pointed at is gone; that
     // is a closed session, and says so.
     if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0' && UsesX11() &&

@@ -253,6 +253,30 @@ TEST_F(CardWriterTest, FindsTheExecutablePartBesideItselfOrAtItsInstalledPlace) 
     }
 }
 
+TEST_F(CardWriterTest, AMissingExecutablePartIsNamedWithBothPlacesLookedIn) {
+    std::filesystem::create_directories(dir.path("usr/bin"));
+    const std::string writerCopy = dir.path("usr/bin/tilvaro-card");
+    std::filesystem::copy_file(writerPath(), writerCopy);
+    std::filesystem::permissions(writerCopy, std::filesystem::perms::owner_all);
+    struct Case {
+        std::vector<std::string> options;
+        std::string part;
+    };
+    const Case cases[] = {{{}, "tilvaro-portable"}, {{"--shared-runtime"}, "tilvaro"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        auto args = c.options;
+        args.insert(args.end(), {"-o", dir.path("card")});
+        const WriterRun r = run(writerCopy, args, logs);
+        EXPECT_EQ(r.exitCode, 1);
+        for (const std::string& says : {"cannot find the player '" + c.part + "'",
+                                        "'" + dir.path("usr/libexec/tilvaro") + "', where it is installed",
+                                        "beside this program in '" + dir.path("usr/bin") + "'"})
+            EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.path("card")));
+    }
+}
+
 TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
     std::filesystem::create_directory(dir.path("folder"));
     dir.write("notes.txt", withHeader("hello", 50, 5));

@@ -1,10 +1,12 @@
 // The files around a card: the player recognised by its mark, and the pending card file that
 // no interruption leaves behind.
+#include "card/playermark.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
 #include "scratchdir.h"
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -64,6 +66,113 @@ TEST(PlayerFile, OnlyTheMarkedPlayerIsAPlayer) {
         const PlayerCheck check = checkFile(c.path);
         ASSERT_TRUE(check.refusal) << c.name;
         EXPECT_NE(check.refusal->find(c.says), std::string::npos) << c.name << ": " << *check.refusal;
+    }
+}
+
+// A Windows program in the shape the linker writes one: DOS header, PE signature, COFF header, a PE32+
+// optional header, the section table, then each section's raw data in 512-byte blocks.
+struct PeSection {
+    std::string name;
+    std::vector<uint8_t> data;
+    uint32_t virtualSize = 0; // 0: the data's size
+};
+
+std::vector<uint8_t> windowsProgram(const std::vector<PeSection>& sections, uint16_t machine = 0x8664,
+                                    uint16_t magic = 0x20B) {
+    std::vector<uint8_t> out(64, 0);
+    const auto put = [&out](std::size_t at, uint64_t value, int bytes) {
+        if (out.size() < at + bytes)
+            out.resize(at + bytes, 0);
+        for (int i = 0; i < bytes; ++i)
+            out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    out[0] = 'M';
+    out[1] = 'Z';
+    put(0x3C, 64, 4);
+    const std::size_t coff = 64 + 4;
+    put(64, 0x00004550, 4); // "PE\0\0"
+    put(coff, machine, 2);
+    put(coff + 2, sections.size(), 2);
+    const std::size_t optionalSize = 240;
+    put(coff + 16, optionalSize, 2);
+    put(coff + 20, magic, 2);
+    const std::size_t table = coff + 20 + optionalSize;
+    std::size_t raw = 512;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const PeSection& s = sections[i];
+        const std::size_t header = table + i * 40;
+        put(header + 39, 0, 1);
+        std::copy(s.name.begin(), s.name.end(), out.begin() + static_cast<std::ptrdiff_t>(header));
+        put(header + 8, s.virtualSize != 0 ? s.virtualSize : s.data.size(), 4);
+        const std::size_t rawSize = (s.data.size() + 511) / 512 * 512;
+        put(header + 16, rawSize, 4);
+        put(header + 20, raw, 4);
+        put(raw + rawSize - 1, 0, 1);
+        std::copy(s.data.begin(), s.data.end(), out.begin() + static_cast<std::ptrdiff_t>(raw));
+        raw += rawSize;
+    }
+    out.resize(std::max(out.size(), raw), 0);
+    return out;
+}
+
+std::vector<uint8_t> noteBytes(uint32_t cardLayout = kPlayerCardLayout) {
+    PlayerNote note;
+    note.cardLayout = cardLayout;
+    std::vector<uint8_t> bytes(sizeof note);
+    std::memcpy(bytes.data(), &note, sizeof note);
+    return bytes;
+}
+
+TEST(PlayerFile, AWindowsPlayerIsKnownByItsSection) {
+    ScratchDir dir;
+    const PeSection code{".text", std::vector<uint8_t>(3000, 0xC3)};
+    const PeSection mark{".tilvaro", noteBytes()};
+    const std::vector<uint8_t> player = windowsProgram({code, mark});
+    const PlayerCheck real = checkFile(dir.write("tilvaro.exe", player));
+    ASSERT_FALSE(real.refusal) << *real.refusal;
+    EXPECT_EQ(real.executableEnd, player.size());
+    // With a card after it, the program still ends where its last section does.
+    auto card = player;
+    card.resize(card.size() + 5000, 0x5A);
+    const PlayerCheck withCard = checkFile(dir.write("card.exe", card));
+    ASSERT_FALSE(withCard.refusal);
+    EXPECT_EQ(withCard.executableEnd, player.size());
+
+    auto damaged = noteBytes();
+    damaged[12] = 'X';
+    auto pastEnd = player;
+    pastEnd.resize(pastEnd.size() - 512);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no mark", windowsProgram({code}), "without the Tilvaro player's mark"},
+        {"the mark's name damaged", windowsProgram({code, {".tilvaro", damaged}}),
+         "without the Tilvaro player's mark"},
+        {"a mark for another card layout", windowsProgram({code, {".tilvaro", noteBytes(2)}}),
+         "another card layout"},
+        {"the mark's section cut short", windowsProgram({code, {".tilvaro", noteBytes(), 12}}),
+         "damaged Tilvaro mark"},
+        {"a 32-bit program", windowsProgram({code, mark}, 0x14C, 0x10B), "not a 64-bit x86 Windows program"},
+        {"an ARM program", windowsProgram({code, mark}, 0xAA64), "not a 64-bit x86 Windows program"},
+        {"the last section cut off", pastEnd, "reach past its end"},
+        {"only the DOS header", {player.begin(), player.begin() + 64}, "no PE header"},
+        {"the section table cut off", {player.begin(), player.begin() + 400}, "section headers"},
+    };
+    for (const auto& c : cases) {
+        const PlayerCheck check = checkFile(dir.write("program.exe", c.bytes));
+        ASSERT_TRUE(check.refusal) << c.name;
+        EXPECT_NE(check.refusal->find(c.says), std::string::npos) << c.name << ": " << *check.refusal;
+    }
+
+    // The Windows player this build made, when the cross compiler was there to make it.
+    const std::string built = binary("tilvaro.exe", "");
+    if (!built.empty() && std::filesystem::exists(built)) {
+        const PlayerCheck check = checkFile(built);
+        ASSERT_FALSE(check.refusal) << *check.refusal;
+        EXPECT_EQ(check.executableEnd, std::filesystem::file_size(built));
     }
 }
 

@@ -328,14 +328,16 @@ def png_bytes(width=8, height=8):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
-def damaged_cards(d):
-    """Each damaged card by name, with the message box title it must show (None: any outcome but a crash)."""
+def damaged_cards(d, player_name="tilvaro", make_card=None, suffix=""):
+    """Each damaged card by name, with the message box title it must show (None: any outcome but a crash).
+    The cards are made on player_name by make_card(name, *options), d.make_card unless given."""
     picture, tune = picture_and_tune(d)
-    player = read_file(os.path.join(d.bin, "tilvaro"))
+    player = read_file(os.path.join(d.bin, player_name))
+    make_card = make_card or d.make_card
     cards = {}
 
     def save(name, blob):
-        path = d.path(name)
+        path = d.path(name + suffix)
         with open(path, "wb") as f:
             f.write(blob)
         os.chmod(path, 0o755)
@@ -343,7 +345,7 @@ def damaged_cards(d):
 
     cards["bare player"] = (save("bare", player), None)
 
-    past_end = bytearray(read_file(d.make_card("past-end", "--picture", picture, "--tune", tune)))
+    past_end = bytearray(read_file(make_card("past-end", "--picture", picture, "--tune", tune)))
     past_end[-532 + 512:-532 + 516] = (0xFFFFFF00).to_bytes(4, "little")
     # A size no picture the player opens can need is refused before anything is read.
     cards["picture size past the file"] = (save("past-end", past_end), "^Zentrafo$")

@@ -124,8 +124,10 @@ def case_portable_in_minimal_root(d):
     cols, rows, back = 4, 3, "#2040a0"
     picture_path, picture = marked_picture(d, 302, 203, cols, rows)
     tiles = bevelled(picture, cols, rows)
+    tune = d.path("tune.mid")
+    d.tool("tilvaro-gen-tune", tune)
     card_path = portable_card(d, "card", "--from", "Ann", "--to", "Bob", "--picture", picture_path, "--no-fit",
-                              "--cols", cols, "--rows", rows, "--mode", 1, "--back-color", back)
+                              "--tune", tune, "--cols", cols, "--rows", rows, "--mode", 1, "--back-color", back)
     home, tmp = d.path("home"), d.path("tmp")
 
     # First start: the runtime is unpacked into the recipient's cache, and the card plays from it.
@@ -137,11 +139,18 @@ def case_portable_in_minimal_root(d):
     find_board(d, card, game, expected)
     cache = os.path.join(home, ".cache", "tilvaro")
     runtime = os.path.join(cache, footer_of(card_path)[1]["hash"])
+    # The tune's synthesizer loads from the runtime, with the runtime's own libreadline.so.8 (the
+    # stand-in) satisfying FluidSynth: a root without a sound server leaves it silent, not broken.
+    def mapped():
+        with open(f"/proc/{card.pid}/maps") as f:
+            return {line.split()[-1].rsplit("/", 1)[-1] for line in f if "/lib/" in line}
+    wait_for("the tune's synthesizer loaded", lambda: "libfluidsynth.so.3" in mapped())
+    check("libreadline.so.8" in mapped(), "FluidSynth loaded without the runtime's libreadline.so.8")
     check(os.listdir(cache) == [os.path.basename(runtime)], f"the cache holds {os.listdir(cache)}")
     check(stat.S_IMODE(os.stat(cache).st_mode) == 0o700, "the runtime cache is not private")
     check(os.path.isfile(os.path.join(runtime, "share", "sounds", "default.sf3")), "the soundfont was not unpacked")
     [private] = [n for n in leftovers(tmp)]
-    check(set(os.listdir(os.path.join(tmp, private))) == {"click.wav", "tilvaro.bmp"},
+    check(set(os.listdir(os.path.join(tmp, private))) == {"click.wav", "tilvaro.bmp", "tilvaro.mid"},
           f"the card's own files are not unpacked: {os.listdir(os.path.join(tmp, private))}")
     exit_card(d, card, game)
     check(leftovers(tmp) == [], f"the exit left {leftovers(tmp)} in the temporary folder")
@@ -198,6 +207,40 @@ def case_portable_cache(d):
             exit_card(d, card, game)
     finally:
         os.close(busy_lock)
+
+
+def case_portable_licences(d):
+    """A recipient asks a card for its licences on a terminal of a computer with only what every desktop
+    has and no display at all: the card answers with the list its runtime carries and opens no window."""
+    root = minimal_root(LIST)
+    card_path = portable_card(d, "card")
+    home, tmp = d.path("home"), d.path("tmp")
+    for folder in (home, tmp):
+        os.makedirs(folder, mode=0o700, exist_ok=True)
+    argv = ["bwrap", "--die-with-parent", "--ro-bind", root, "/", "--proc", "/proc", "--dev", "/dev",
+            "--bind", tmp, "/tmp", "--tmpfs", "/home", "--bind", home, "/home/friend", "--tmpfs", "/run",
+            "--ro-bind", card_path, "/run/cards/card",
+            "--ro-bind", os.path.join(SOURCE, "tests", "lsan.supp"), "/run/lsan.supp",
+            "/run/cards/card", "--licences"]
+    env = {"HOME": "/home/friend", "PATH": "/usr/bin:/bin", "TMPDIR": "/tmp",
+           "ASAN_OPTIONS": "detect_leaks=1:halt_on_error=1:abort_on_error=0",
+           "LSAN_OPTIONS": "suppressions=/run/lsan.supp:print_suppressions=0"}
+    r = subprocess.run(argv, env=env, capture_output=True, text=True, timeout=300)
+    check(r.returncode == 0, f"card --licences ended with {r.returncode}: {r.stderr[-2000:]!r}")
+    text = r.stdout
+    # Each entry: the Debian package, what of it the card carries, and a licence its copyright file names.
+    for package, carried, licence in [("libqt6core6", "lib/libQt6Core.so.6", "LGPL-3"),
+                                      ("libfluidsynth3", "lib/libfluidsynth.so.3", "LGPL-2.1"),
+                                      ("timgm6mb-soundfont", "share/sounds/default.sf3", "GPL-2"),
+                                      ("fonts-liberation2", "share/fonts/LiberationSans-Regular.ttf", "OFL")]:
+        at = text.find("\n" + package + " ")
+        check(at >= 0, f"the licences do not name {package}")
+        entry = text[at:text.find("\n" + "=" * 60, at + 1)]
+        check(carried in entry, f"{package}'s entry does not say the card carries {carried}")
+        check(licence in entry or "as for " in entry, f"{package}'s entry does not hold the {licence} text")
+        check("https://snapshot.debian.org/package/" in entry and "Debian source package: " in entry,
+              f"{package}'s entry does not say where its sources are")
+    check("Orvenda" in text.split("=" * 60, 2)[1], "the licences do not begin with the project's own notice")
 
 
 def launcher_failure(d, card_path, expected, name, display=True, **extra):

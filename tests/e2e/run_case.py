@@ -1,7 +1,8 @@
 """Runs one end-to-end case on a fresh private desktop.
 
 Every `case_NAME` function of a `*_cases.py` module in this folder is a case. A case that sets a
-`screen` attribute, (width, height), gets a desktop of that size.
+`screen` attribute, (width, height), gets a desktop of that size; one that sets `desktop` gets a
+desktop of that class. A case that cannot run here ends with SystemExit("SKIP: why"), exit code 77.
 Usage: run_case.py --bin BUILD/bin --case NAME
 """
 import argparse
@@ -35,11 +36,17 @@ def main():
     started = time.monotonic()
     try:
         screen = getattr(cases[args.case], "screen", (SCREEN_W, SCREEN_H))
-        with Desktop(os.path.abspath(args.bin), screen) as d:
+        kind = getattr(cases[args.case], "desktop", Desktop)
+        with kind(os.path.abspath(args.bin), screen) as d:
             cases[args.case](d)
     except TestFailure as e:
         print(f"FAIL {args.case}: {e}", file=sys.stderr)
         return 1
+    except SystemExit as e:
+        if isinstance(e.code, str) and e.code.startswith("SKIP"):
+            print(f"{e.code} ({args.case})")
+            return 77
+        raise
     print(f"PASS {args.case} in {time.monotonic() - started:.1f} s")
     return 0
 

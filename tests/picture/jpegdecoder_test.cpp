@@ -1,4 +1,5 @@
 // JPEG decoding: real pictures made here with libjpeg, and damaged or hostile ones.
+#include "picture/jpegencoder.h"
 #include "picture/picturedecoder.h"
 
 #include <cstdio>
@@ -27,50 +28,31 @@ struct EncodeExtras {
 
 Bytes encodeJpeg(int width, int height, int components, bool progressive,
                  const std::vector<jpeg_scan_info>& scans = {}, EncodeExtras extras = {}) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = components;
-    cinfo.in_color_space = components == 4 ? JCS_CMYK : components == 3 ? JCS_RGB : JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 98, TRUE);
-    if (components == 3) {
-        // No chroma subsampling, so every pixel keeps its own colour.
-        for (int i = 0; i < 3; ++i)
-            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = extras.arithmetic ? TRUE : FALSE;
-    cinfo.restart_in_rows = static_cast<int>(extras.restartRows);
-    if (!scans.empty()) {
-        cinfo.scan_info = scans.data();
-        cinfo.num_scans = static_cast<int>(scans.size());
-    }
-    jpeg_start_compress(&cinfo, TRUE);
+    JpegSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.components = components;
+    settings.quality = 98;
+    // No chroma subsampling, so every pixel keeps its own colour.
+    settings.fullResolution = components == 3;
+    settings.progressive = progressive;
+    settings.adjust = [&](jpeg_compress_struct& cinfo) {
+        cinfo.arith_code = extras.arithmetic ? TRUE : FALSE;
+        cinfo.restart_in_rows = static_cast<int>(extras.restartRows);
+        if (!scans.empty()) {
+            cinfo.scan_info = scans.data();
+            cinfo.num_scans = static_cast<int>(scans.size());
+        }
+    };
     std::vector<uint8_t> row(static_cast<std::size_t>(width * components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
+    return ::encodeJpeg(settings, [&](int32_t y) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < components; ++c)
-                row[static_cast<std::size_t>(x * components + c)] = sample(x, y, c);
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes result(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return result;
+                row[static_cast<std::size_t>(x * components + c)] = sample(x, static_cast<int>(y), c);
+        return row.data();
+    });
 }
 
-// Sets the size in the first SOF segment, as a forged header would.
 Bytes withClaimedSize(Bytes jpeg, unsigned width, unsigned height) {
     for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {

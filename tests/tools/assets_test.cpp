@@ -29,11 +29,16 @@ TEST(GeneratedAssets, EachGeneratorRecreatesItsCommittedFileByteForByte) {
         {GEN_STONE, {}, "resources/stone.bmp"},
         {GEN_ICON, {"tilvaro"}, "resources/icons/tilvaro.png"},
         {GEN_ICON, {"greeting"}, "resources/icons/greeting.png"},
+        // The Windows player's icons: the same pixels in the icon file format, chosen by the name.
+        {GEN_ICON, {"tilvaro"}, "resources/icons/tilvaro.ico"},
+        {GEN_ICON, {"greeting"}, "resources/icons/greeting.ico"},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> committed = readBytes(sourceFile(c.committed));
         ASSERT_FALSE(committed.empty()) << c.committed;
-        EXPECT_EQ(generate(c.program, c.args, "out"), committed)
+        const std::string committedName = c.committed;
+        const bool icon = committedName.ends_with(".ico");
+        EXPECT_EQ(generate(c.program, c.args, icon ? "out.ico" : "out"), committed)
             << c.committed << " has drifted from its generator";
     }
 }

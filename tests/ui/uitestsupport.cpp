@@ -1,6 +1,8 @@
 // Stand-ins for a person and the devices, and a card file built in a test folder.
 #include "uitestsupport.h"
 
+#include "picture/jpegencoder.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <jpeglib.h>
 #include <stdexcept>
 
 MessageAnswer FakeDialogs::showMessage(QWidget*, const QString& text, const QString& title, MessageIcon icon,
@@ -55,29 +56,11 @@ void FakeMediaPlayer::Close() {
 
 std::vector<uint8_t> EncodeJpeg(const QImage& source, int quality) {
     const QImage image = source.convertToFormat(QImage::Format_RGB888);
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr jerr{};
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width());
-    cinfo.image_height = static_cast<JDIMENSION>(image.height());
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.constScanLine(static_cast<int>(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
-    return bytes;
+    JpegSettings settings;
+    settings.width = image.width();
+    settings.height = image.height();
+    settings.quality = quality;
+    return encodeJpeg(settings, [&](int32_t y) { return image.constScanLine(static_cast<int>(y)); });
 }
 
 std::vector<uint8_t> EncodeBmp(const QImage& image) {

@@ -39,6 +39,53 @@ public:
 
     std::vector<uint8_t> png() const { return encodePng(Size, Size, pixels_); }
 
+    // The same pixels as a Windows icon file: one 32-bit image with its alpha, and the mask that
+    // older readers go by (set where the icon is fully transparent).
+    std::vector<uint8_t> ico() const {
+        ByteBuffer out;
+        const uint32_t maskStride = 4; // 32 one-bit pixels a row, already a whole number of DWORDs
+        const uint32_t imageSize = 40 + Size * Size * 4 + Size * maskStride;
+        out.le16(0);
+        out.le16(1); // an icon
+        out.le16(1); // one image
+        out.u8(Size);
+        out.u8(Size);
+        out.u8(0);
+        out.u8(0);
+        out.le16(1);  // planes
+        out.le16(32); // bits a pixel
+        out.le32(imageSize);
+        out.le32(6 + 16);
+        out.le32(40);
+        out.le32(Size);
+        out.le32(Size * 2); // the colour image and the mask, one above the other
+        out.le16(1);
+        out.le16(32);
+        out.le32(0);
+        out.le32(Size * Size * 4 + Size * maskStride);
+        out.le32(0);
+        out.le32(0);
+        out.le32(0);
+        out.le32(0);
+        for (int y = Size - 1; y >= 0; --y)
+            for (int x = 0; x < Size; ++x) {
+                const uint8_t* p = &pixels_[(y * Size + x) * 4];
+                out.u8(p[2]);
+                out.u8(p[1]);
+                out.u8(p[0]);
+                out.u8(p[3]);
+            }
+        for (int y = Size - 1; y >= 0; --y)
+            for (uint32_t byte = 0; byte < maskStride; ++byte) {
+                uint8_t bits = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    if (pixels_[(y * Size + static_cast<int>(byte) * 8 + bit) * 4 + 3] == 0)
+                        bits |= static_cast<uint8_t>(0x80 >> bit);
+                out.u8(bits);
+            }
+        return out.bytes();
+    }
+
 private:
     std::vector<uint8_t> pixels_;
 };
@@ -69,7 +116,7 @@ void drawGlyph(Icon& icon, const Glyph& glyph, int left, int top, Rgba color) {
 }
 
 // A grey square cut into four bevelled tiles by black lines, numbered 1 to 4 in red, yellow, blue and green.
-std::vector<uint8_t> programIcon() {
+Icon programIcon() {
     Icon icon;
     icon.fill(0, 0, Size - 1, Size - 1, Black);
     const std::array<Rgba, 4> colors{
@@ -86,7 +133,7 @@ std::vector<uint8_t> programIcon() {
         drawGlyph(icon, Digits[tile], x0 + 4, y0 + 3, {64, 64, 64, 255});
         drawGlyph(icon, Digits[tile], x0 + 3, y0 + 2, colors[tile]);
     }
-    return icon.png();
+    return icon;
 }
 
 // Signed distances in pixels, negative inside, so edges and the outline can be antialiased.
@@ -111,7 +158,7 @@ double pieceDistance(double x, double y) {
 }
 
 // A jigsaw piece in horizontal rainbow bands with a black outline, on a transparent background.
-std::vector<uint8_t> greetingIcon() {
+Icon greetingIcon() {
     Icon icon;
     const std::array<Rgba, 5> bands{{{232, 32, 32, 255},
                                      {252, 216, 24, 255},
@@ -144,19 +191,21 @@ std::vector<uint8_t> greetingIcon() {
                           static_cast<uint8_t>((covered * 255 + Sub * Sub / 2) / (Sub * Sub))});
         }
     }
-    return icon.png();
+    return icon;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[1], "tilvaro") != 0 && std::strcmp(argv[1], "greeting") != 0)) {
-        std::fprintf(stderr, "usage: %s tilvaro|greeting OUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s tilvaro|greeting OUT.png|OUT.ico\n", argv[0]);
         return 2;
     }
-    std::vector<uint8_t> png = std::strcmp(argv[1], "tilvaro") == 0 ? programIcon() : greetingIcon();
+    const Icon icon = std::strcmp(argv[1], "tilvaro") == 0 ? programIcon() : greetingIcon();
+    const std::string out = argv[2];
+    const bool ico = out.size() > 4 && out.compare(out.size() - 4, 4, ".ico") == 0;
     std::string error;
-    if (!writeFile(argv[2], png, error)) {
+    if (!writeFile(out, ico ? icon.ico() : icon.png(), error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }

@@ -2,16 +2,15 @@
 #include "bytebuffer.h"
 #include "fixedrandom.h"
 #include "imageencoders.h"
+#include "picture/jpegencoder.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <jpeglib.h>
 #include <string>
 #include <vector>
 
@@ -310,53 +309,21 @@ Canvas paintPicture(int width, int height) {
     return c;
 }
 
-struct JpegError {
-    jpeg_error_mgr base;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void jpegErrorExit(j_common_ptr info) {
-    auto* err = reinterpret_cast<JpegError*>(info->err);
-    info->err->format_message(info, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Kept free of objects with destructors, because libjpeg reports errors by a long jump back here.
 bool writeJpeg(const char* path, const Canvas& canvas, int quality, std::string& error) {
+    JpegSettings settings;
+    settings.width = canvas.width();
+    settings.height = canvas.height();
+    settings.quality = quality;
+    const std::vector<uint8_t> bytes = encodeJpeg(settings, [&](int32_t y) {
+        return canvas.rgb().data() + static_cast<size_t>(y) * canvas.width() * 3;
+    });
     FILE* file = std::fopen(path, "wb");
     if (!file) {
         error = std::string("cannot create ") + path + ": " + std::strerror(errno);
         return false;
     }
-    jpeg_compress_struct info;
-    JpegError err;
-    info.err = jpeg_std_error(&err.base);
-    err.base.error_exit = jpegErrorExit;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&info);
-        std::fclose(file);
-        std::remove(path);
-        error = std::string("cannot write ") + path + ": " + err.message;
-        return false;
-    }
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(canvas.width());
-    info.image_height = static_cast<JDIMENSION>(canvas.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        auto* row = const_cast<JSAMPLE*>(canvas.rgb().data() +
-                                         static_cast<size_t>(info.next_scanline) * canvas.width() * 3);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    if (std::fclose(file) != 0) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (std::fclose(file) != 0 || !written) {
         error = std::string("cannot write ") + path + ": " + std::strerror(errno);
         std::remove(path);
         return false;

@@ -2,6 +2,7 @@
 #include "photomaker.h"
 
 #include "convertedphotos.h"
+#include "picture/jpegencoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,41 +99,26 @@ int grain(int x, int y, int channel) {
 
 Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, bool progressive,
              int seenWidth, int seenHeight, bool grainy = false, bool arithmetic = false) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr errors{};
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = static_cast<JDIMENSION>(storedWidth);
-    cinfo.image_height = static_cast<JDIMENSION>(storedHeight);
     const bool four = layout == Layout::CmykAdobe || layout == Layout::CmykPlain || layout == Layout::Ycck;
-    cinfo.input_components = layout == Layout::Grey ? 1 : four ? 4 : 3;
-    cinfo.in_color_space = layout == Layout::Grey ? JCS_GRAYSCALE : four ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 92, TRUE);
-    if (layout == Layout::Ycck)
-        jpeg_set_colorspace(&cinfo, JCS_YCCK);
-    if (four) {
-        // Print shops keep full resolution in every ink.
-        for (int i = 0; i < 4; ++i)
-            cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    }
-    if (layout == Layout::CmykPlain)
-        cinfo.write_Adobe_marker = FALSE;
-    if (progressive)
-        jpeg_simple_progression(&cinfo);
-    cinfo.arith_code = arithmetic ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    if (orientation != 0) {
-        const Bytes exif = exifWithOrientation(orientation, orientation >= 5);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-    }
-    const int components = cinfo.input_components;
+    const int components = layout == Layout::Grey ? 1 : four ? 4 : 3;
+    JpegSettings settings;
+    settings.width = storedWidth;
+    settings.height = storedHeight;
+    settings.components = components;
+    settings.quality = 92;
+    settings.ycck = layout == Layout::Ycck;
+    // Print shops keep full resolution in every ink.
+    settings.fullResolution = four;
+    settings.progressive = progressive;
+    settings.adjust = [&](jpeg_compress_struct& cinfo) {
+        if (layout == Layout::CmykPlain)
+            cinfo.write_Adobe_marker = FALSE;
+        cinfo.arith_code = arithmetic ? TRUE : FALSE;
+    };
+    if (orientation != 0)
+        settings.markers.emplace_back(JPEG_APP0 + 1, exifWithOrientation(orientation, orientation >= 5));
     Bytes row(static_cast<std::size_t>(storedWidth * components));
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int sy = static_cast<int>(cinfo.next_scanline);
+    return encodeJpeg(settings, [&](int32_t sy) -> const uint8_t* {
         for (int sx = 0; sx < storedWidth; ++sx) {
             int dx = 0, dy = 0;
             seenAt(orientation, sx, sy, seenWidth, seenHeight, dx, dy);
@@ -159,14 +145,8 @@ Bytes encode(int storedWidth, int storedHeight, int orientation, Layout layout, 
                     p[i] = inverted ? static_cast<uint8_t>(255 - cmyk[i]) : cmyk[i];
             }
         }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    Bytes result(out, out + outSize);
-    jpeg_destroy_compress(&cinfo);
-    std::free(out);
-    return result;
+        return row.data();
+    });
 }
 
 Bytes bmp(int width, int height) {

@@ -1,0 +1,372 @@
+// The game window's life on Win32: its class, menus and status bar, the first showing, closing, and
+// the window's messages handed to the game.
+#include "gamewindow.h"
+
+#include "dialogparts.h"
+#include "greetingwindow.h"
+#include "thumbnailwindow.h"
+
+#include <commctrl.h>
+#include <exception>
+#include <utility>
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TilvaroGame";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr int kLayoutClientWidth = 688;
+constexpr int kLayoutClientHeight = 434;
+constexpr int kStatusBarHeight = 19;
+constexpr int kPanelWidths[3] = {175, 150, 200};
+constexpr int kTimer = 1;
+
+// The thumbnail's close box, told to the game window once the close has been handled.
+constexpr UINT WM_APP_THUMBNAILCLOSED = WM_APP + 2;
+// Fires once, after the first board has reached the screen: then the tune and the greeting.
+constexpr int kBoardShownTimer = 2;
+#if defined(TILVARO_END_AFTER_FIRST_PAINT)
+// The benchmark build ends at the first idle after the paint, as its bare counterpart does.
+constexpr UINT kBoardShownDelay = USER_TIMER_MINIMUM;
+#else
+constexpr UINT kBoardShownDelay = 50;
+#endif
+
+enum Command : int {
+    ScrambleMenu = 101,
+    UnscrambleMenu,
+    Exit1,
+    ShowthumbnailMenu,
+    MusiconMenu,
+    SoundonMenu,
+    AboutMenu,
+};
+
+} // namespace
+
+void GameWindow::Register(HINSTANCE instance) {
+    WNDCLASSEXW kind{};
+    kind.cbSize = sizeof kind;
+    kind.lpfnWndProc = Proc;
+    kind.hInstance = instance;
+    kind.hIcon =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    kind.hIconSm =
+        static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(100), IMAGE_ICON,
+                                      GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // No background brush: the board paints every pixel of its area.
+    kind.lpszClassName = kClassName;
+    RegisterClassExW(&kind);
+    ThumbnailWindow::Register(instance);
+}
+
+GameWindow::GameWindow(HINSTANCE instance, std::future<CardAhead> ahead)
+    : instance(instance), files({}, std::move(ahead)) {
+    game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
+    CreateMenus();
+    CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kLayoutClientWidth,
+                    kLayoutClientHeight, nullptr, menuBar, instance, this);
+    mediaPlayer.SetNotifyWindow(window);
+    const int dpi = WindowDpi(window);
+    SetClientSize(window, Scaled(kLayoutClientWidth, dpi), Scaled(kLayoutClientHeight, dpi));
+    CreateStatusBar();
+    CentreOnWorkArea();
+    // The game's timer runs from the start; a tick while no game is on does nothing.
+    SetTimer(window, kTimer, 250, nullptr);
+    game->FormCreate();
+}
+
+GameWindow::~GameWindow() {
+    // The companions refer to the game's pictures and to this window: they go first.
+    thumbnail.reset();
+    greeting.reset();
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+    game.reset();
+    if (accelerators != nullptr)
+        DestroyAcceleratorTable(accelerators);
+}
+
+void GameWindow::CreateMenus() {
+    HMENU game1 = CreatePopupMenu();
+    AppendMenuW(game1, MF_STRING, ScrambleMenu, L"&Scramble\tF2");
+    AppendMenuW(game1, MF_STRING, UnscrambleMenu, L"&Unscramble\tF3");
+    AppendMenuW(game1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(game1, MF_STRING, Exit1, L"E&xit");
+    HMENU options1 = CreatePopupMenu();
+    AppendMenuW(options1, MF_STRING, ShowthumbnailMenu, L"&Show thumbnail");
+    AppendMenuW(options1, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(options1, MF_STRING, MusiconMenu, L"&Music on");
+    AppendMenuW(options1, MF_STRING, SoundonMenu, L"So&und on");
+    HMENU help1 = CreatePopupMenu();
+    AppendMenuW(help1, MF_STRING, AboutMenu, L"&About");
+    menuBar = CreateMenu();
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), L"&Game");
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(options1), L"&Options");
+    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help1), L"&Help");
+
+    ACCEL keys[] = {{FVIRTKEY, VK_F2, ScrambleMenu}, {FVIRTKEY, VK_F3, UnscrambleMenu}};
+    accelerators = CreateAcceleratorTableW(keys, 2);
+}
+
+void GameWindow::CreateStatusBar() {
+    // Placed by hand at the bottom: the control's own sizing would follow its font, not the layout.
+    statusBar =
+        CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN, 0,
+                        0, 0, 0, window, nullptr, instance, nullptr);
+    ScaleStatusBar();
+}
+
+void GameWindow::ScaleStatusBar() {
+    const int dpi = WindowDpi(window);
+    statusHeight = Scaled(kStatusBarHeight, dpi);
+    int edges[3] = {};
+    int right = 0;
+    for (int i = 0; i < 3; ++i)
+        edges[i] = right += Scaled(kPanelWidths[i], dpi);
+    SendMessageW(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
+    LayOutStatusBar();
+}
+
+void GameWindow::LayOutStatusBar() {
+    if (statusBar == nullptr)
+        return;
+    RECT client{};
+    GetClientRect(window, &client);
+    MoveWindow(statusBar, 0, client.bottom - statusHeight, client.right, statusHeight, TRUE);
+}
+
+RECT GameWindow::BoardArea() const {
+    RECT client{};
+    GetClientRect(window, &client);
+    client.bottom = std::max<LONG>(0, client.bottom - statusHeight);
+    return client;
+}
+
+void GameWindow::Show(int command) {
+    showCommand = command;
+    // As a form's show event runs before the form is on screen: the window then comes up once, at
+    // the picture's size with the board drawn, instead of coming up empty and changing its size.
+    FirstShow();
+    EnsureVisible();
+}
+
+void GameWindow::EnsureVisible() {
+    if (IsWindowVisible(window))
+        return;
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+}
+
+HWND GameWindow::Greeting() const {
+    return greeting ? greeting->Handle() : nullptr;
+}
+
+bool GameWindow::TranslateAccelerators(MSG& msg) {
+    // Only keys meant for the game window: F2 in the greeting window scrambles nothing.
+    if (msg.hwnd != window && GetAncestor(msg.hwnd, GA_ROOT) != window)
+        return false;
+    return TranslateAcceleratorW(window, accelerators, &msg) != 0;
+}
+
+void GameWindow::FirstShow() {
+    if (!game->FirstShow)
+        return;
+    mediaPlayer.Hold(true);
+    const bool boardReady = game->FormShow();
+    mediaPlayer.Hold(false);
+    // A card that ended without a board keeps no decoded picture.
+    files.TakeDecodedPicture();
+    if (!boardReady)
+        return;
+    EnsureVisible();
+    // The tune and the greeting wait until the message loop has been idle once: only then has the
+    // board surely reached the screen (Wine, for one, hands a window's pixels to the display then).
+    // Opening the sequencer takes the processor for a while; the short wait lets the display draw
+    // the board first.
+    SetTimer(window, kBoardShownTimer, kBoardShownDelay, nullptr);
+}
+
+LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<GameWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<GameWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    // An error no rule caught is shown as the application's own; that message ends there and the
+    // program goes on.
+    try {
+        return self->OnMessage(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        self->ShowApplicationError(e.what());
+    } catch (...) {
+        self->ShowApplicationError("An unknown error occurred");
+    }
+    return 0;
+}
+
+LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_APP_THUMBNAILCLOSED:
+        game->ThumbnailClosed();
+        return 0;
+    case MM_MCINOTIFY:
+        mediaPlayer.Notified();
+        return 0;
+    case WM_COMMAND:
+        if (lParam == 0) {
+            OnCommand(LOWORD(wParam));
+            return 0;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kTimer) {
+            game->TimerTimer();
+        } else if (wParam == kBoardShownTimer) {
+            KillTimer(window, kBoardShownTimer);
+#if defined(TILVARO_END_AFTER_FIRST_PAINT)
+            // The start-up benchmark's build: its run ends once the first board is on screen.
+            game->FormClose();
+            DestroyWindow(window);
+            return 0;
+#endif
+            game->BoardShown();
+        }
+        return 0;
+    case WM_KEYDOWN:
+        OnKeyDown(wParam, lParam);
+        return 0;
+    case WM_KEYUP:
+        OnKeyUp(wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN: {
+        // Which button and which modifier keys do not matter.
+        const int x = static_cast<short>(LOWORD(lParam));
+        const int y = static_cast<short>(HIWORD(lParam));
+        SetFocus(window);
+        game->FormMouseDown(x, y);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE)
+            game->FocusLost();
+        else
+            game->FocusGained();
+        break;
+    case WM_SETCURSOR:
+        if (busy && LOWORD(lParam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_SIZE:
+        LayOutStatusBar();
+        return 0;
+    case WM_DPICHANGED: {
+        // Moved to a screen of another scaling: the status bar follows it, the board keeps its pixels.
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        ScaleStatusBar();
+        if (game->PictureBitmap)
+            FitWindowToPicture(game->PictureBitmap->Width, game->PictureBitmap->Height);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
+    case WM_CLOSE:
+        if (game->FormCloseQuery()) {
+            game->FormClose();
+            DestroyWindow(window);
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // Ended from outside: no question, the unpacked files go as at any exit.
+        if (wParam)
+            game->FormClose();
+        return 0;
+    case WM_DESTROY:
+        KillTimer(window, kTimer);
+        PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY: {
+        const HWND self = window;
+        window = nullptr;
+        return DefWindowProcW(self, message, wParam, lParam);
+    }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void GameWindow::OnCommand(int id) {
+    switch (id) {
+    case ScrambleMenu:
+        game->ScrambleMenuClick();
+        break;
+    case UnscrambleMenu:
+        game->UnscrambleMenuClick();
+        break;
+    case Exit1:
+        game->Exit1Click();
+        break;
+    case ShowthumbnailMenu:
+        game->ShowthumbnailMenuClick();
+        break;
+    case MusiconMenu:
+        game->MusiconMenuClick();
+        break;
+    case SoundonMenu:
+        game->SoundonMenuClick();
+        break;
+    case AboutMenu:
+        game->AboutMenuClick();
+        break;
+    }
+}
+
+void GameWindow::OnKeyUp(WPARAM key) {
+    for (const auto& [virtualKey, arrow] :
+         {std::pair{VK_LEFT, ArrowKey::Left}, std::pair{VK_UP, ArrowKey::Up},
+          std::pair{VK_RIGHT, ArrowKey::Right}, std::pair{VK_DOWN, ArrowKey::Down}})
+        if (key == static_cast<WPARAM>(virtualKey))
+            arrowHeld[static_cast<int>(arrow)] = false;
+}
+
+void GameWindow::OnKeyDown(WPARAM key, LPARAM flags) {
+    ArrowKey arrow;
+    switch (key) {
+    case VK_LEFT:
+        arrow = ArrowKey::Left;
+        break;
+    case VK_UP:
+        arrow = ArrowKey::Up;
+        break;
+    case VK_RIGHT:
+        arrow = ArrowKey::Right;
+        break;
+    case VK_DOWN:
+        arrow = ArrowKey::Down;
+        break;
+    default:
+        return;
+    }
+    // The message's time is the system's tick when the key was pressed. Bit 30 marks a held key's
+    // repeat, but Wine sets it for a fresh press too when the key's last release still waited in the
+    // queue behind a slide; a press that follows a release seen here is never a repeat.
+    const bool repeat = (flags & (1 << 30)) != 0 && arrowHeld[static_cast<int>(arrow)];
+    arrowHeld[static_cast<int>(arrow)] = true;
+    game->FormKeyDown(arrow, static_cast<uint32_t>(GetMessageTime()), repeat);
+}

@@ -1,0 +1,105 @@
+// The game window on Win32: turns the window's messages into calls of the game and carries out what
+// the game asks of it with windows, GDI, message boxes and the system's devices.
+#pragma once
+
+#include "game/cardgame.h"
+#include "game/gamefrontend.h"
+#include "game/gamepicture.h"
+#include "mcimediaplayer.h"
+#include "playsoundsounds.h"
+#include "winclock.h"
+#include "winfiles.h"
+
+#include <windows.h>
+#include <memory>
+#include <optional>
+#include <string>
+
+class GreetingWindow;
+class ThumbnailWindow;
+
+class GameWindow : private GameFrontEnd {
+public:
+    // ahead: the program's own card, being read on another thread.
+    GameWindow(HINSTANCE instance, std::future<CardAhead> ahead);
+    ~GameWindow() override;
+    GameWindow(const GameWindow&) = delete;
+    GameWindow& operator=(const GameWindow&) = delete;
+
+    static void Register(HINSTANCE instance);
+
+    // Reads the card and shows the window with its board, or before a message when the card fails.
+    void Show(int showCommand);
+    HWND Handle() const { return window; }
+    // The greeting, while it exists, so the message loop can give it its dialog keys.
+    HWND Greeting() const;
+    // F2 and F3, for the game window alone. True when msg was taken as a command.
+    bool TranslateAccelerators(MSG& msg);
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnCommand(int id);
+    void OnKeyDown(WPARAM key, LPARAM flags);
+    void OnKeyUp(WPARAM key);
+    void FirstShow();
+    // The window on screen, if it is not yet: before any message box, so a box never stands alone.
+    void EnsureVisible();
+    void CreateMenus();
+    void CreateStatusBar();
+    void LayOutStatusBar();
+    // The status bar's height and panels follow the window's scaling; the board never does.
+    void ScaleStatusBar();
+    RECT BoardArea() const;
+    void PaintBoard(HDC dc, const RECT& rect);
+    void Paint();
+    void CentreOnWorkArea();
+    const GamePicture& StoneTexture();
+
+    // What the game asks of the window.
+    void InvalidateBoard() override;
+    void RepaintBoardNow(const TRect& rect) override;
+    void FitWindowToPicture(int32_t width, int32_t height) override;
+    void KeepOnWorkArea() override;
+    void SetBusy(bool busy) override;
+    void ScreenSize(int32_t& width, int32_t& height) override;
+    void SetTimerRunning(bool running) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void SetMenuEnabled(MenuItem item, bool enabled) override;
+    void SetMenuChecked(MenuItem item, bool checked) override;
+    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
+                              MessageButtons buttons) override;
+    void ShowApplicationError(const std::string& text) override;
+    void SetGreetingTexts(const GreetingTexts& texts) override;
+    void ShowGreeting() override;
+    void ShowThumbnail(const GamePicture* picture) override;
+    void SetThumbnailPicture(const GamePicture* picture) override;
+    void HideThumbnail() override;
+    void ShowAbout() override;
+    void CloseWindow() override;
+    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override;
+    GamePicture DrawNumericPicture(const NumericPicture& picture) override;
+    std::vector<uint8_t> ClickSound() override;
+
+    HINSTANCE instance;
+    HWND window = nullptr;
+    HWND statusBar = nullptr;
+    HMENU menuBar = nullptr;
+    HACCEL accelerators = nullptr;
+    bool busy = false;
+    // Which arrow keys are down as this window has seen their presses and releases.
+    bool arrowHeld[4] = {false, false, false, false};
+    int showCommand = SW_SHOWNORMAL;
+    int statusHeight = 19;
+
+    WinFiles files;
+    PlaySoundSounds sounds;
+    WinClock clock;
+    MciMediaPlayer mediaPlayer;
+    std::unique_ptr<CardGame> game;
+    std::unique_ptr<GreetingWindow> greeting;
+    std::optional<GreetingTexts> greetingTexts;
+    std::unique_ptr<ThumbnailWindow> thumbnail;
+    std::optional<GamePicture> stone;
+    GamePicture stretchedStone;
+};

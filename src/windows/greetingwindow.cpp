@@ -1,0 +1,175 @@
+// The greeting window: bevelled panels, the card's texts, the maker's link and "Start the game".
+#include "greetingwindow.h"
+
+#include "buildsettings.h"
+#include "dialogparts.h"
+#include "resource.h"
+#include "widetext.h"
+
+namespace {
+
+constexpr int kClientWidth = 371;
+constexpr int kClientHeight = 285;
+constexpr int kLabel6 = 1006;
+
+// The panels, in client pixels: the card, the maker's address, how to play.
+constexpr RECT kPanel2{8, 8, 8 + 353, 8 + 113};
+constexpr RECT kPanel4{8, 128, 8 + 353, 128 + 49};
+constexpr RECT kPanel1{8, 184, 8 + 353, 184 + 57};
+
+std::wstring SingleLine(const std::wstring& text) {
+    std::wstring line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n')
+            ++i;
+        line += (text[i] == L'\r' || text[i] == L'\n') ? L' ' : text[i];
+    }
+    return line;
+}
+
+} // namespace
+
+GreetingWindow::GreetingWindow(HWND owner) {
+    const std::vector<WORD> layout =
+        BlankDialogTemplate(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, WS_EX_TOPMOST);
+    CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<const DLGTEMPLATE*>(layout.data()),
+                               owner, Proc, reinterpret_cast<LPARAM>(this));
+}
+
+GreetingWindow::~GreetingWindow() {
+    if (window != nullptr)
+        DestroyWindow(window);
+    for (HFONT f : {font, bold, link})
+        if (f != nullptr)
+            DeleteObject(f);
+    if (icon != nullptr)
+        DestroyIcon(icon);
+}
+
+INT_PTR CALLBACK GreetingWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<GreetingWindow*>(lParam);
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        self->window = window;
+        self->Build();
+        // The button takes the focus itself when the window shows.
+        return FALSE;
+    }
+    auto* self = reinterpret_cast<GreetingWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+int GreetingWindow::S(int pixels) const {
+    return Scaled(pixels, dpi);
+}
+
+void GreetingWindow::Build() {
+    dpi = WindowDpi(window);
+    SetWindowTextW(window, L"Zentrafo Lite - Rendering Puzzle...");
+    SetClientSize(window, S(kClientWidth), S(kClientHeight));
+    font = CreateLayoutFont(dpi);
+    bold = CreateLayoutFont(dpi, true);
+    link = CreateLayoutFont(dpi, false, true);
+    icon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GREETING), IMAGE_ICON, S(32), S(32), 0));
+
+    const int px = kPanel2.left;
+    const int py = kPanel2.top;
+    HWND labelS = AddLabel(window, -1, S(px + 80), S(py + 8), L"From:", bold);
+    HWND labelR = AddLabel(window, -1, S(px + 92), S(py + 24), L"To:", bold);
+    // "To:" ends where "From:" ends, whatever the font's widths.
+    RECT from{};
+    RECT to{};
+    GetWindowRect(labelS, &from);
+    GetWindowRect(labelR, &to);
+    SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0,
+                 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    AddLabel(window, -1, S(px + 9), S(py + 40), L"Message:", bold);
+    labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), L"LabelSender", font);
+    labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), L"LabelRecipient", font);
+    labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), L"Zentrafo Lite", font);
+
+    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8),
+             L"You can order the full version of Tilvaro from", font);
+    label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(MakerWebAddress), link,
+                      SS_NOTIFY);
+
+    AddLabel(window, -1, S(kPanel1.left + 8), S(kPanel1.top + 6), L"How to play?", bold);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 22), L"F2: scramble pieces", font);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 38), L"Arrow key: move pieces", font);
+
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Start the game",
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(8), S(248), S(353),
+                                  S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                                  GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    CentreOnScreen(window);
+}
+
+void GreetingWindow::ShowCardTexts(const std::wstring& sender, const std::wstring& recipient,
+                                   const std::wstring& message) {
+    SetLabelText(labelSender, SingleLine(sender));
+    SetLabelText(labelRecipient, SingleLine(recipient));
+    SetWindowTextW(labelMessage, WithWindowsLineBreaks(message).c_str());
+    // The message wraps at word boundaries within 300 pixels; what lies below the fourth line is cut off.
+    SetWindowPos(labelMessage, nullptr, 0, 0, S(300), S(53), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void GreetingWindow::Show() {
+    if (!shown) {
+        shown = true;
+        ShowWindow(window, SW_SHOW);
+        SetFocus(GetDlgItem(window, IDOK));
+    }
+}
+
+void GreetingWindow::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT all{0, 0, S(kClientWidth), S(kClientHeight)};
+    DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
+    for (RECT panel : {kPanel2, kPanel4, kPanel1}) {
+        RECT scaled{S(panel.left), S(panel.top), S(panel.right), S(panel.bottom)};
+        DrawEdge(dc, &scaled, EDGE_ETCHED, BF_RECT);
+    }
+    if (icon != nullptr)
+        DrawIconEx(dc, S(kPanel2.left + 8), S(kPanel2.top + 6), icon, S(32), S(32), 0, nullptr, DI_NORMAL);
+    EndPaint(window, &ps);
+}
+
+INT_PTR GreetingWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return TRUE;
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == label6) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, RGB(0, 0, 255));
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        return FALSE;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == label6) {
+            SetCursor(LoadCursorW(nullptr, IDC_HAND));
+            SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kLabel6:
+            if (HIWORD(wParam) == STN_CLICKED)
+                OpenAddress(Wide(MakerWebAddress));
+            return TRUE;
+        case IDOK:
+        case IDCANCEL:
+            // "Start the game" and the close box only hide the window; the game starts with F2.
+            ShowWindow(window, SW_HIDE);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}

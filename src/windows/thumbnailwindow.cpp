@@ -1,0 +1,111 @@
+// The thumbnail window.
+#include "thumbnailwindow.h"
+
+#include "dialogparts.h"
+#include "wincanvas.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"TilvaroThumbnail";
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+
+} // namespace
+
+void ThumbnailWindow::Register(HINSTANCE instance) {
+    WNDCLASSEXW kind{};
+    kind.cbSize = sizeof kind;
+    kind.lpfnWndProc = Proc;
+    kind.hInstance = instance;
+    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    // No background brush: every paint covers the whole client area.
+    kind.lpszClassName = kClassName;
+    RegisterClassExW(&kind);
+}
+
+ThumbnailWindow::ThumbnailWindow(HWND owner, UINT closeMessage) : owner(owner), closeMessage(closeMessage) {
+    CreateWindowExW(kExStyle, kClassName, L"Thumbnail", kStyle, 210, 142, 172, 151, owner, nullptr,
+                    GetModuleHandleW(nullptr), this);
+}
+
+ThumbnailWindow::~ThumbnailWindow() {
+    if (window != nullptr) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+}
+
+LRESULT CALLBACK ThumbnailWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<ThumbnailWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        self->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<ThumbnailWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self == nullptr)
+        return DefWindowProcW(window, message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
+}
+
+void ThumbnailWindow::SetPicture(const GamePicture* b) {
+    picture = b != nullptr && !b->Empty() ? b : nullptr;
+    if (picture != nullptr) {
+        SetClientSize(window, picture->Width / 2, picture->Height / 2);
+        PlaceInWorkAreaCorner();
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void ThumbnailWindow::Show() {
+    PlaceInWorkAreaCorner();
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+void ThumbnailWindow::PlaceInWorkAreaCorner() {
+    RECT area{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    // A one-pixel strip of the desktop stays visible right of and below the window.
+    SetWindowPos(window, nullptr, area.right - (outer.right - outer.left) - 1,
+                 area.bottom - (outer.bottom - outer.top) - 1, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ThumbnailWindow::Paint() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client{};
+    GetClientRect(window, &client);
+    if (picture != nullptr) {
+        // Rows and columns are dropped or repeated, never blended; the aspect ratio is not kept.
+        SetStretchBltMode(dc, COLORONCOLOR);
+        const BITMAPINFO info = TopDownInfo(picture->Width, picture->Height);
+        StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, picture->Width, picture->Height,
+                      picture->Pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    } else {
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    EndPaint(window, &ps);
+}
+
+LRESULT ThumbnailWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const HWND self = window;
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_SIZE:
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_CLOSE:
+        PostMessageW(owner, closeMessage, 0, 0);
+        return 0;
+    case WM_NCDESTROY:
+        window = nullptr;
+        break;
+    }
+    return DefWindowProcW(self, message, wParam, lParam);
+}

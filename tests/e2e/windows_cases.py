@@ -1,0 +1,362 @@
+"""End-to-end cases of the Windows player: real cards made by the card writer on tilvaro.exe, run under
+Wine on the private X desktop, driven with xdotool and read back from screenshots, the sound server and
+the system's own window texts. Run through run_case.py."""
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
+from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
+                          marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
+from winedesktop import WineDesktop  # noqa: E402
+
+GAME = "^Tilvaro Lite$"
+
+
+def windows_case(fn):
+    fn.desktop = WineDesktop
+    return fn
+
+
+def start(d, card_path, **run):
+    card = d.run_windows_card(card_path, **run)
+    game = card.window(GAME)
+    return card, game
+
+
+def answer(d, card, title, key):
+    """Answers the box titled title with key. All the Wine programs of a case share one wine server, which
+    hands a key to the window it holds to be in front; when another card came forward without the
+    window manager's knowing, the window manager's active window is not that one and the key goes
+    astray. So the box's title bar is clicked first, which brings the box forward for both, and a key
+    that was not taken all the same is pressed again."""
+    box = card.window(title)
+    for attempt in range(3):
+        bring_forward(d, box)
+        d.keys(box, key)
+        try:
+            d.wait_gone(title, card.pid, timeout=10)
+            return
+        except TestFailure as e:
+            print(f"the box {title!r} did not take {key!r} at attempt {attempt + 1}")
+            if attempt == 2 or box not in d.windows(title, card.pid):
+                shown = [(w, d.x("xdotool", "getwindowname", str(w)).strip()) for w in d.windows(".", card.pid)]
+                raise TestFailure(f"{e}; the card shows {shown}, the active window is "
+                                  f"{d.x('xdotool', 'getactivewindow').strip()}")
+
+
+def bring_forward(d, wid):
+    """A click on the window's title bar: it brings the window forward for the window manager and for
+    the wine server alike."""
+    left, top, width, _ = d.geometry(wid)
+    extents = d.frame_extents(wid) or (0, 0, 20, 0)
+    d.click(left + width // 2, top - max(1, extents[2] // 2))
+
+
+def command(d, game, keys, done, what):
+    """Gives the game window a command by its keys (a menu's access keys, alt+F4) until done() holds;
+    keys that went by, as on a loaded machine they now and then do, are given again."""
+    for attempt in range(3):
+        bring_forward(d, game)
+        if len(keys) == 2 and keys[0].startswith("alt+") and keys[0] != "alt+F4":
+            d.menu(game, *keys)
+        else:
+            d.keys(game, *keys)
+        try:
+            return wait_for(what, done, timeout=5)
+        except TestFailure:
+            if attempt == 2:
+                raise
+            print(f"{what}: {' '.join(keys)} not taken at attempt {attempt + 1}")
+            d.keys(game, "Escape", "Escape")
+
+
+def dismiss_greeting(d, card):
+    answer(d, card, GREETING, "Return")
+
+
+def exit_card(d, card, game):
+    command(d, game, ("alt+g", "x"), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
+    answer(d, card, "^Tilvaro$", "Return")
+    rc = card.wait_exit()
+    card.check_clean()
+    check(rc == 0, f"the card ended with exit code {rc}")
+
+
+def find_board(d, card, game, expected):
+    try:
+        return wait_for("the board on screen to equal the expected picture",
+                        lambda: card.board_origin(expected, game), timeout=20)
+    except TestFailure:
+        left, top, _, _ = d.geometry(game)
+        best = min(range(0, 60), key=lambda dy: difference(d.grab(left, top + dy, expected.width, expected.height),
+                                                           expected)[0])
+        raise TestFailure(f"the board does not match; at its likeliest place {left},{top + best} the largest "
+                          f"difference and where (difference, x, y) is "
+                          f"{difference(d.grab(left, top + best, expected.width, expected.height), expected)}")
+
+
+def closeness(seen, expected):
+    """The mean difference of the colour channels of two pictures of one size, and its 99th percentile."""
+    deltas = sorted(abs(a - b) for a, b in zip(seen.data, expected.data))
+    return sum(deltas) / len(deltas), deltas[int(len(deltas) * 0.99)]
+
+
+def difference(seen, expected):
+    """The largest difference of one colour channel between two pictures of one size, and where."""
+    worst = (0, 0, 0)
+    a, b, width = seen.data, expected.data, expected.width
+    for i in range(0, min(len(a), len(b))):
+        delta = abs(a[i] - b[i])
+        if delta > worst[0]:
+            worst = (delta, (i // 3) % width, (i // 3) // width)
+    return worst
+
+
+@windows_case
+def case_windows_greeting_exit_and_cleanup(d):
+    picture, tune = picture_and_tune(d)
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
+    # Windows-1252 on the card: the player shows the characters, never the system's code page.
+    card_path = d.make_windows_card("card", "--from", "Zoë & Ann", "--to", "Bøb", "--message",
+                                    "Line one\\nLine two — “quoted” €5", "--picture", picture, "--tune", tune,
+                                    "--cols", 3, "--rows", 3, "--mode", 1)
+    card, game = start(d, card_path)
+    card.window(GREETING)
+    texts = {rect[:2]: text for kind, rect, text in d.window_texts("Zentrafo Lite - Rendering Puzzle...")}
+    # The writer stores the & doubled, so the label, which reads & as an access key, shows it as typed.
+    check(texts.get((128, 16)) == "Zoë && Ann", f"the sender reads {texts.get((128, 16))!r}")
+    check(texts.get((128, 32)) == "Bøb", f"the recipient reads {texts.get((128, 32))!r}")
+    check(texts.get((48, 64)) == "Line one\nLine two — “quoted” €5", f"the message reads {texts.get((48, 64))!r}")
+    check(texts.get((8, 248)) == "Start the game", f"the button reads {texts.get((8, 248))!r}")
+
+    [folder] = wait_for("the private folder in %TEMP%", lambda: (lambda new: new if len(new) == 1 else None)(
+        [os.path.join(temp, n) for n in set(os.listdir(temp)) - before]))
+    unpacked = wait_for("the unpacked files", lambda: (lambda names: names if len(names) == 3 else None)(
+        set(os.listdir(folder))))
+    check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid"}, f"unpacked {sorted(unpacked)}")
+    check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
+
+    command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
+    answer(d, card, "^Tilvaro$", "alt+n")
+    time.sleep(0.5)
+    check(card.alive(), "the card ended although the exit was refused")
+    check(set(os.listdir(folder)) == unpacked, "the unpacked files changed although the exit was refused")
+    exit_card(d, card, game)
+    check(set(os.listdir(temp)) == before, f"the exit left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
+
+
+@windows_case
+def case_windows_board_pixels(d):
+    # A BMP card pixel for pixel against the picture with its bevels, as the Linux player draws it.
+    cols, rows, back = 4, 3, "#2040a0"
+    path, picture = marked_picture(d, 302, 203, cols, rows)
+    card, game = start(d, d.make_windows_card("bmp", "--picture", path, "--cols", cols, "--rows", rows,
+                                              "--mode", 1, "--back-color", back))
+    dismiss_greeting(d, card)
+    tiles = bevelled(picture, cols, rows)
+    expected = board_image(tiles, cols, rows, list(range(cols * rows - 1)) + [None], rgb_of(back))
+    x, _ = find_board(d, card, game, expected)
+    left, _, width, _ = d.geometry(game)
+    check(x == left and width == expected.width, f"the board at x {x} is not flush with the client area "
+                                                 f"({left}, {width} wide)")
+    exit_card(d, card, game)
+
+    # A JPEG card within the decoders' tolerance of the Linux decode (libjpeg-turbo through ImageMagick).
+    # Windows' decoder brings the chroma up to full size its own way, so small saturated details differ
+    # by more than rounding; one row or column out of place differs far more (mean about 8, 99th
+    # percentile about 100 for this picture).
+    jpeg = d.path("photo.jpg")
+    d.tool("tilvaro-gen-picture", 320, 240, jpeg)
+    reference = d.path("photo.bmp")
+    subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
+    tiles = bevelled(read_bmp(reference), 3, 3)
+    expected = board_image(tiles, 3, 3, list(range(8)) + [None], (128, 128, 128))
+    card, game = start(d, d.make_windows_card("jpeg", "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
+                                              "--back-color", "#808080"))
+    dismiss_greeting(d, card)
+    left, top, _, _ = d.geometry(game)
+
+    def closest():
+        return min((closeness(d.grab(left, top + dy, expected.width, expected.height), expected), dy)
+                   for dy in range(0, 40))
+    try:
+        (mean, p99), _ = wait_for("the JPEG board on screen",
+                                  lambda: (lambda c: c if c[0][0] <= 2.0 and c[0][1] <= 20 else None)(closest()),
+                                  timeout=20)
+    except TestFailure:
+        raise TestFailure(f"the JPEG board is not within tolerance: (mean, 99th percentile), row = {closest()}")
+    print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
+    exit_card(d, card, game)
+
+
+@windows_case
+def case_windows_scramble_solve_and_click(d):
+    cols, rows, back = 3, 3, "#402010"
+    back_rgb = rgb_of(back)
+    path, picture = marked_picture(d, 300, 201, cols, rows)
+    card, game = start(d, d.make_windows_card("card", "--picture", path, "--cols", cols, "--rows", rows,
+                                              "--mode", 1, "--back-color", back))
+    dismiss_greeting(d, card)
+    tiles = bevelled(picture, cols, rows)
+    solved = list(range(cols * rows - 1)) + [None]
+    origin = find_board(d, card, game, board_image(tiles, cols, rows, solved, back_rgb))
+
+    arrangement = command(d, game, ("F2",), lambda: (lambda a: a if a and a != solved else None)(
+        read_arrangement(d, origin, tiles, cols, rows, back_rgb)), "a scrambled board on screen")
+    moves = solve(arrangement, cols, rows)
+    print(f"solving {arrangement} in {len(moves)} moves")
+    tw, th = tiles.width // cols, tiles.height // rows
+
+    def send(i, dc, dr):
+        gap = arrangement.index(None)
+        target = gap + dr * cols + dc
+        if i % 3 == 2:
+            d.click(origin[0] + (target % cols) * tw + tw // 2, origin[1] + (target // cols) * th + th // 2)
+        else:
+            d.keys(game, ARROW_FOR_GAP_MOVE[(dc, dr)])
+        return target
+
+    def board():
+        return read_arrangement(d, origin, tiles, cols, rows, back_rgb)
+
+    def move(i, dc, dr, sent=False):
+        """One move, sent again while the board still shows the arrangement before it: on a loaded
+        machine Wine now and then lets a key or a click go by while its window comes forward."""
+        before = list(arrangement)
+        gap = arrangement.index(None)
+        target = gap + dr * cols + dc
+        want = list(arrangement)
+        want[gap], want[target] = want[target], None
+        last = i + 1 == len(moves)
+        for attempt in range(3):
+            if not sent or attempt > 0:
+                send(i, dc, dr)
+            try:
+                if last:
+                    # The last move completes the picture: the congratulation follows it.
+                    wait_for("the congratulation", lambda: d.windows("^Zentrafo$", card.pid), timeout=5)
+                else:
+                    wait_for(f"move {i + 1} of {len(moves)} on screen", lambda: board() == want, timeout=5)
+                break
+            except TestFailure:
+                if attempt == 2 or board() != before:
+                    raise
+                print(f"move {i + 1} was not taken at attempt {attempt + 1}")
+        arrangement[:] = want
+
+    # The first move is listened for: the click plays through PlaySound into the sound server.
+    loudest = d.loudest_heard(1.0, lambda: send(0, *moves[0]))
+    if board() == arrangement:
+        print("the first move was not taken; listening again")
+        loudest = d.loudest_heard(1.0, lambda: send(0, *moves[0]))
+    check(loudest > 1000, f"no click heard on the sound server (loudest sample {loudest})")
+    move(0, *moves[0], sent=True)
+    for i, (dc, dr) in enumerate(moves[1:], start=1):
+        move(i, dc, dr)
+
+    answer(d, card, "^Zentrafo$", "Return")
+    whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
+    wait_for("the whole picture, gap piece included, after the solve",
+             lambda: d.grab(origin[0], origin[1], whole.width, whole.height).data == whole.data, timeout=10)
+    check(card.alive(), "the card ended after the solve")
+    exit_card(d, card, game)
+
+
+@windows_case
+def case_windows_tune(d):
+    picture, tune = picture_and_tune(d)
+    card_path = d.make_windows_card("card", "--picture", picture, "--tune", tune, "--cols", 3, "--rows", 3)
+
+    # The system's own sequencer: Wine's trace shows the tune opened by its file and played with a
+    # notification to the window.
+    card, game = start(d, card_path, debug="+mci")
+    card.window(GREETING)
+    trace = wait_for("the tune's MCI commands in Wine's trace",
+                     lambda: (lambda t: t if "MCI_PLAY, 00000001" in t else None)(card.stderr()), timeout=20)
+    check("tilvaro.mid" in trace and "MCI_OPEN" in trace, "the trace shows no opening of tilvaro.mid")
+    exit_card(d, card, game)
+
+    # A sequencer driver that ends every play after a quarter of a second: the tune starts again each
+    # time, stops for good when music is switched off, and starts from its beginning when it is on.
+    folder = d.path("fake")
+    os.makedirs(folder)
+    local = os.path.join(folder, "card.exe")
+    os.link(card_path, local)
+    with open(d.fixture("mciseq.dll"), "rb") as f, open(os.path.join(folder, "mciseq.dll"), "wb") as out:
+        out.write(f.read())
+    log = os.path.join(folder, "mci.log")
+    card, game = start(d, local, overrides=";mciseq=n")
+    dismiss_greeting(d, card)
+
+    def events():
+        with open(log) as f:
+            return [line.split()[1:] for line in f if line.strip()]
+    wait_for("the tune played to its end and started again three times",
+             lambda: sum(1 for e in events() if e == ["end"]) >= 3, timeout=20)
+    check(all(e == ["play", "notify"] for e in events() if e[0] == "play"), "a play asked for no notification")
+    command(d, game, ("alt+o", "m"), lambda: ["stop"] in events(), "the tune stopped")
+    stopped = len(events())
+    time.sleep(1.0)
+    later = events()[stopped:]
+    check(["play", "notify"] not in later, f"the tune started again with music off: {later}")
+    command(d, game, ("alt+o", "m"), lambda: ["play", "notify"] in events()[stopped:],
+            "the tune started again with music on")
+    exit_card(d, card, game)
+    check(events()[-1] == ["close"] or ["close"] in events()[-3:], "the tune was not closed at the exit")
+
+
+@windows_case
+def case_windows_damaged_cards(d):
+    cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
+    # Windows' decoder reads a JPEG whose data stops at an early end marker as a whole picture, the
+    # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
+    path, _ = cards["truncated JPEG closed by an end marker"]
+    cards["truncated JPEG closed by an end marker"] = (path, None)
+    running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
+               for i, (name, (path, title)) in enumerate(cards.items())}
+    # Every card's windows first, until no more come: under Wine they come up slowly, and one coming up
+    # while another card's box is answered takes the key meant for that box.
+    games = {}
+    for name, (card, title) in running.items():
+        try:
+            games[name] = card.window(GAME)
+            if title is not None:
+                card.window(title)
+        except TestFailure as e:
+            raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+    seen = {"windows": None, "since": time.monotonic()}
+
+    def settled():
+        now = sorted(w for card, _ in running.values() for w in d.windows(".", card.pid))
+        if now != seen["windows"]:
+            seen["windows"], seen["since"] = now, time.monotonic()
+        return time.monotonic() - seen["since"] > 1.5
+    wait_for("the cards' windows to stop coming", settled, timeout=30)
+    # The cards whose outcome is open go first, greetings included: a greeting stays above every box.
+    order = sorted(running, key=lambda name: running[name][1] is not None)
+    for name in order:
+        card, title = running[name]
+        try:
+            if title is not None:
+                answer(d, card, title, "Return")
+                # The board failed, but the card was read: its greeting follows the box, and is put
+                # away before it can come up over the next card's box.
+                try:
+                    wait_for("the greeting after the box", lambda: d.windows(GREETING, card.pid), timeout=5)
+                except TestFailure:
+                    pass
+            for other in ("^Tilvaro$", "^Zentrafo$", GREETING):
+                if d.windows(other, card.pid):
+                    answer(d, card, other, "Return")
+            time.sleep(0.3)
+            check(card.alive(), "the card ended")
+            check(card.shows(games[name]), "the game window went away")
+            rss = card.rss_mib()
+            check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
+            card.check_clean()
+        except TestFailure as e:
+            raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
