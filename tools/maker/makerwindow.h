@@ -106,14 +106,18 @@ private:
     // The status bar tells what work goes on, the latest begun first.
     void updateWorking();
 
+    // What a problem shown in the outcome came from, so that it goes once that is mended.
+    enum class Cause { None, Texts, Picture, Tune, DroppedFile, Card };
     // What stands in the way of a card that the window already knows: a text, a refused picture or
     // tune, with what to do about it; nullopt when nothing is known.
-    std::optional<QString> knownFault() const;
+    struct KnownFault {
+        QString text;
+        Cause cause;
+    };
+    std::optional<KnownFault> knownFault() const;
     std::optional<QString> textFault() const;
     std::optional<QString> pictureFault() const;
     std::optional<QString> tuneFault() const;
-    // What a problem shown in the outcome came from, so that it goes once that is mended.
-    enum class Cause { None, Texts, Picture, Tune, DroppedFile, Card };
     // A note in the window's text colour, or in red for a problem.
     static void setNote(QLabel* label, const QString& text, bool problem);
     void showOutcome(const QString& text);

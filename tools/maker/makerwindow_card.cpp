@@ -45,11 +45,9 @@ void MakerWindow::setBackColor(uint32_t value) {
 
 void MakerWindow::browseSave() {
     // A card that cannot be made is said so before anything is asked.
-    if (const std::optional<QString> fault = knownFault()) {
+    if (const std::optional<KnownFault> fault = knownFault()) {
         closeWhenSaved = false;
-        showProblem(QStringLiteral("No card was made: ") + *fault, textFault()      ? Cause::Texts
-                                                                   : pictureFault() ? Cause::Picture
-                                                                                    : Cause::Tune);
+        showProblem(QStringLiteral("No card was made: ") + fault->text, fault->cause);
         Q_EMIT cardFinished(false);
         return;
     }
@@ -95,10 +93,8 @@ void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zi
 }
 
 void MakerWindow::tryCard() {
-    if (const std::optional<QString> fault = knownFault()) {
-        showProblem(QStringLiteral("The card cannot be tried: ") + *fault, textFault()      ? Cause::Texts
-                                                                           : pictureFault() ? Cause::Picture
-                                                                                            : Cause::Tune);
+    if (const std::optional<KnownFault> fault = knownFault()) {
+        showProblem(QStringLiteral("The card cannot be tried: ") + fault->text, fault->cause);
         Q_EMIT cardFinished(false);
         return;
     }

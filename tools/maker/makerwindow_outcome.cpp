@@ -69,12 +69,14 @@ void MakerWindow::mendFaults() {
         clearOutcome();
 }
 
-std::optional<QString> MakerWindow::knownFault() const {
+std::optional<MakerWindow::KnownFault> MakerWindow::knownFault() const {
     if (auto fault = textFault())
-        return fault;
+        return KnownFault{*fault, Cause::Texts};
     if (auto fault = pictureFault())
-        return fault;
-    return tuneFault();
+        return KnownFault{*fault, Cause::Picture};
+    if (auto fault = tuneFault())
+        return KnownFault{*fault, Cause::Tune};
+    return std::nullopt;
 }
 
 QStringList MakerWindow::cardState() const {
