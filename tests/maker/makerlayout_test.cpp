@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QtTest/QTest>
 
 namespace {
 
@@ -85,8 +86,11 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
     for (const QSize size : sizes) {
         SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
         window.resize(size);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        // Notes that timers set, and the layout requests they post, settle before anything is measured.
+        for (int settle = 0; settle < 5; ++settle) {
+            QTest::qWait(20);
+            QCoreApplication::sendPostedEvents();
+        }
         const std::vector<Seen> seen = seenWidgets(&window);
         for (std::size_t i = 0; i < seen.size(); ++i) {
             for (std::size_t j = i + 1; j < seen.size(); ++j) {
