@@ -31,6 +31,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -421,3 +422,27 @@ TEST_F(MakerWindowTest, TunePlaysAndStopsThroughThePlayersTunePlayer) {
 }
 
 } // namespace
+
+// Saved for Windows, the card is the Windows player with the card after it, named as Windows runs
+// programs, and the sender is told what the recipient will see.
+TEST_F(MakerWindowTest, ACardSavedForWindowsIsTheWindowsPlayerAsAnExe) {
+    choosePicture(writePicture(dir, "holiday.bmp", 600, 400));
+    find<QLineEdit>("sender")->setText(QStringLiteral("Ann"));
+    std::filesystem::create_directory(dir.path("cards"));
+    QSignalSpy finished(&window, &MakerWindow::cardFinished);
+    window.saveCardTo(QString::fromStdString(dir.path("cards/birthday")), CardPlatform::Windows);
+    waitFor(finished);
+    ASSERT_TRUE(finished.first().first().toBool()) << text("outcome").toStdString();
+    EXPECT_TRUE(text("outcome").contains(QStringLiteral("Run anyway"))) << text("outcome").toStdString();
+
+    const std::string card = dir.path("cards/birthday.exe");
+    CardReader reader;
+    ASSERT_TRUE(reader.open(card));
+    const auto trailer = reader.readTrailer();
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->Sender, "Ann");
+    std::ifstream file(card, std::ios::binary);
+    char start[2] = {};
+    file.read(start, 2);
+    EXPECT_EQ(std::string(start, 2), "MZ");
+}
