@@ -142,4 +142,29 @@ TEST_F(MakerWindowTest, AProblemShownInRedGoesOnceItsCauseIsMended) {
     EXPECT_TRUE(save(dir.path("card"))) << outcome->text().toStdString();
 }
 
+// A fault found a moment after Save is pressed stops it all the same: Save waits for the picture's
+// preparation and the tune's check under way.
+TEST_F(MakerWindowTest, SaveWaitsForTheChecksUnderWay) {
+    DialogCounter dialogs;
+    QLabel* outcome = find<QLabel>("outcome");
+    QSignalSpy ready(&window, &MakerWindow::pictureReady);
+    window.choosePicture(QString::fromStdString(dir.write("notes.jpg", {'h', 'e', 'l', 'l', 'o'})));
+    find<QPushButton>("saveCard")->click();
+    waitFor(ready);
+    QTest::qWait(50);
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_TRUE(outcome->text().contains(QStringLiteral("The picture cannot go on a card: ")))
+        << outcome->text().toStdString();
+
+    // Nothing wrong found: the save dialog opens once the tune is checked.
+    window.choosePicture(QString());
+    const std::vector<char> tune = tunes::makeTune(8);
+    QSignalSpy checked(&window, &MakerWindow::tuneReady);
+    window.chooseTune(
+        QString::fromStdString(dir.write("good.mid", std::vector<uint8_t>(tune.begin(), tune.end()))));
+    find<QPushButton>("saveCard")->click();
+    waitFor(checked);
+    EXPECT_TRUE(tunes::runEventsUntil([&] { return dialogs.opened == 1; }, std::chrono::seconds(30)));
+}
+
 } // namespace

@@ -98,6 +98,10 @@ private:
     void forgetTuneCopy();
 
     // The card.
+    // Save and Try wait while the picture is prepared or the tune checked; true when they must.
+    enum class AfterChecks { Nothing, Save, Try };
+    bool waitForChecks(AfterChecks then);
+    void goOnOnceChecked();
     void browseSave();
     void browseBackColor();
     void startCard(const std::string& outputPath, bool trial, CardPlatform platform = CardPlatform::Linux,
@@ -195,6 +199,7 @@ private:
     QStringList savedState;
     QStringList savingState;
     bool closeWhenSaved = false;
+    AfterChecks afterChecks = AfterChecks::Nothing;
 
     // The card being written.
     QFutureWatcher<CardOutcome>* cardWatcher = nullptr;

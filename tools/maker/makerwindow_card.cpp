@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 #include <stdexcept>
+#include <utility>
 
 QString MakerWindow::linesOf(const std::vector<std::string>& lines) {
     QStringList out;
@@ -44,6 +45,8 @@ void MakerWindow::setBackColor(uint32_t value) {
 }
 
 void MakerWindow::browseSave() {
+    if (waitForChecks(AfterChecks::Save))
+        return;
     // A card that cannot be made is said so before anything is asked.
     if (const std::optional<KnownFault> fault = knownFault()) {
         closeWhenSaved = false;
@@ -85,6 +88,29 @@ void MakerWindow::browseSave() {
     saveCardTo(path);
 }
 
+bool MakerWindow::waitForChecks(AfterChecks then) {
+    // What the picture's preparation or the tune's check finds may stand in the way of the card, so
+    // it is known before a file dialog opens or a card is made.
+    if (!preparing && !checkingTune)
+        return false;
+    afterChecks = then;
+    showOutcome(then == AfterChecks::Save
+                    ? QStringLiteral("The card is saved once the picture and the tune are checked…")
+                    : QStringLiteral("The card is tried once the picture and the tune are checked…"));
+    return true;
+}
+
+void MakerWindow::goOnOnceChecked() {
+    if (afterChecks == AfterChecks::Nothing || preparing || checkingTune)
+        return;
+    const AfterChecks then = std::exchange(afterChecks, AfterChecks::Nothing);
+    clearOutcome();
+    if (then == AfterChecks::Save)
+        browseSave();
+    else
+        tryCard();
+}
+
 void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zipped) {
     rememberFolder(MakerFolder::Card, path);
     lastSavedFor = platform;
@@ -93,6 +119,8 @@ void MakerWindow::saveCardTo(const QString& path, CardPlatform platform, bool zi
 }
 
 void MakerWindow::tryCard() {
+    if (waitForChecks(AfterChecks::Try))
+        return;
     if (const std::optional<KnownFault> fault = knownFault()) {
         showProblem(QStringLiteral("The card cannot be tried: ") + fault->text, fault->cause);
         Q_EMIT cardFinished(false);

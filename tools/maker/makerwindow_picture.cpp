@@ -158,6 +158,7 @@ void MakerWindow::preparationDone() {
     drawPreview();
     mendFaults();
     Q_EMIT pictureReady();
+    goOnOnceChecked();
 }
 
 std::optional<QString> MakerWindow::pictureFault() const {

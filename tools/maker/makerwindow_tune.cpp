@@ -74,6 +74,8 @@ void MakerWindow::tuneChecked() {
         // Another tune, or none, was chosen while this one was checked.
         if (!chosenTune.isEmpty())
             startCheckingTune();
+        else
+            goOnOnceChecked();
         return;
     }
     checkedTunePath = checkingTunePath;
@@ -88,6 +90,7 @@ void MakerWindow::tuneChecked() {
     mendFaults();
     updateTuneButtons();
     Q_EMIT tuneReady();
+    goOnOnceChecked();
 }
 
 std::optional<QString> MakerWindow::tuneFault() const {
