@@ -77,6 +77,7 @@ MessageAnswer GameWindow::ShowMessage(const std::string& text, const std::string
         break;
     }
     EnsureVisible();
+    const GreetingWindow::BoxAbove above(greeting.get());
     const int answer = MessageBoxW(window, Wide(text).c_str(), Wide(title).c_str(), style);
     if (buttons == MessageButtons::Ok)
         return MessageAnswer::Ok;
@@ -88,6 +89,7 @@ void GameWindow::ShowApplicationError(const std::string& text) {
     if (!shown.empty() && shown.back() != '.')
         shown += '.';
     EnsureVisible();
+    const GreetingWindow::BoxAbove above(greeting.get());
     MessageBoxW(window, Wide(shown).c_str(), L"Tilvaro", MB_OK | MB_ICONERROR);
 }
 
@@ -127,6 +129,7 @@ void GameWindow::HideThumbnail() {
 }
 
 void GameWindow::ShowAbout() {
+    const GreetingWindow::BoxAbove above(greeting.get());
     ShowAboutBox(window);
 }
 

@@ -123,6 +123,18 @@ void GreetingWindow::Show() {
     }
 }
 
+GreetingWindow::BoxAbove::BoxAbove(GreetingWindow* greeting) {
+    if (greeting == nullptr || greeting->window == nullptr || !IsWindowVisible(greeting->window))
+        return;
+    lowered = greeting->window;
+    SetWindowPos(lowered, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+GreetingWindow::BoxAbove::~BoxAbove() {
+    if (lowered != nullptr && IsWindow(lowered) && IsWindowVisible(lowered))
+        SetWindowPos(lowered, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void GreetingWindow::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);

@@ -10,6 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
 from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
+from window_cases import above, stacking  # noqa: E402
 from winedesktop import WineDesktop  # noqa: E402
 
 GAME = "^Tilvaro Lite$"
@@ -83,6 +84,18 @@ def exit_card(d, card, game):
     rc = card.wait_exit()
     card.check_clean()
     check(rc == 0, f"the card ended with exit code {rc}")
+
+
+def check_above_greeting(d, card, title, greeting, what):
+    """The box titled title is up, stacked above the greeting, which is still up."""
+    box = card.window(title)
+    try:
+        wait_for(f"{what} above the greeting", lambda: above(d, box, greeting), timeout=10)
+    except TestFailure:
+        raise TestFailure(f"{what} lies beneath the greeting (stacking {stacking(d)}, box {box}, "
+                          f"greeting {greeting})")
+    check(greeting in d.windows(GREETING, card.pid), f"the greeting went away when {what} opened")
+    return box
 
 
 def find_board(d, card, game, expected):
@@ -169,6 +182,37 @@ def case_windows_greeting_exit_and_cleanup(d):
 
 
 @windows_case
+def case_windows_boxes_above_the_greeting(d):
+    # The greeting stays on top of the game window, but every box the game opens comes up above it:
+    # a recipient's first click on the picture asks a question they must be able to see.
+    picture, tune = picture_and_tune(d)
+    card, game = start(d, d.make_windows_card("card", "--picture", picture, "--tune", tune, "--cols", 3,
+                                              "--rows", 3))
+    greeting = card.window(GREETING)
+    wait_for("the greeting above the game window", lambda: above(d, greeting, game), timeout=10)
+
+    # A click on the board where the greeting does not cover it asks to scramble.
+    gx, gy, _, _ = d.geometry(game)
+    d.click(gx + 5, gy + 30)
+    check_above_greeting(d, card, "^Tilvaro$", greeting, "the scramble question")
+    answer(d, card, "^Tilvaro$", "alt+n")
+    wait_for("the greeting back above the game window", lambda: above(d, greeting, game), timeout=10)
+
+    command(d, game, ("alt+h", "a"), lambda: d.windows("^About$", card.pid), "the About box")
+    check_above_greeting(d, card, "^About$", greeting, "the About box")
+    answer(d, card, "^About$", "Return")
+
+    command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
+    check_above_greeting(d, card, "^Tilvaro$", greeting, "the exit question")
+    answer(d, card, "^Tilvaro$", "alt+n")
+    wait_for("the greeting back above the game window", lambda: above(d, greeting, game), timeout=10)
+
+    # The greeting takes keys again: its button starts the game.
+    dismiss_greeting(d, card)
+    exit_card(d, card, game)
+
+
+@windows_case
 def case_windows_board_pixels(d):
     # A BMP card pixel for pixel against the picture with its bevels, as the Linux player draws it.
     cols, rows, back = 4, 3, "#2040a0"
@@ -219,7 +263,10 @@ def case_windows_scramble_solve_and_click(d):
     path, picture = marked_picture(d, 300, 201, cols, rows)
     card, game = start(d, d.make_windows_card("card", "--picture", path, "--cols", cols, "--rows", rows,
                                               "--mode", 1, "--back-color", back))
-    dismiss_greeting(d, card)
+    # The greeting stays up, moved off the board, so that the congratulation is seen to open above it.
+    greeting = card.window(GREETING)
+    d.x("xdotool", "windowmove", str(greeting), "0", "0", check_rc=True)
+    wait_for("the greeting in the screen's corner", lambda: max(d.geometry(greeting)[:2]) < 100, timeout=10)
     tiles = bevelled(picture, cols, rows)
     solved = list(range(cols * rows - 1)) + [None]
     origin = find_board(d, card, game, board_image(tiles, cols, rows, solved, back_rgb))
@@ -277,7 +324,9 @@ def case_windows_scramble_solve_and_click(d):
     for i, (dc, dr) in enumerate(moves[1:], start=1):
         move(i, dc, dr)
 
+    check_above_greeting(d, card, "^Zentrafo$", greeting, "the congratulation")
     answer(d, card, "^Zentrafo$", "Return")
+    dismiss_greeting(d, card)
     whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
     wait_for("the whole picture, gap piece included, after the solve",
              lambda: d.grab(origin[0], origin[1], whole.width, whole.height).data == whole.data, timeout=10)
