@@ -1,9 +1,9 @@
 // The About box: product, version, rights notice, the maker's link and the JPEG acknowledgement.
 #include "about/tformabout.h"
 
-#include "buildsettings.h"
 #include "desktop/dialoglayout.h"
 #include "desktop/shell.h"
+#include "game/companionwindows.h"
 
 #include <QGroupBox>
 #include <QIcon>
@@ -24,10 +24,11 @@ QGroupBox* addGroupBox(QWidget* parent, const char* name, const QRect& geometry)
 
 TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), shell(shell) {
-    setWindowTitle(QStringLiteral("About"));
+    const AboutBoxText& text = TheAboutBox();
+    setWindowTitle(QString::fromStdString(text.Title));
     new CentreOnFirstShow(this);
     setFont(layoutFont());
-    setFixedSize(313, 188);
+    setFixedSize(text.ClientWidth, text.ClientHeight);
     setSizeGripEnabled(false);
 
     QGroupBox* GroupBox1 = addGroupBox(this, "GroupBox1", QRect(8, 0, 297, 89));
@@ -37,18 +38,14 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QIcon(QStringLiteral(":/icons/tilvaro.png")).pixmap(QSize(32, 32)));
 
-    QLabel* Label1 =
-        addLayoutLabel(GroupBox1, "Label1", 104, 16, QStringLiteral("Tilvaro Lite - Brindlewood Edition"));
+    QLabel* Label1 = addLayoutLabel(GroupBox1, "Label1", 104, 16, QString::fromStdString(text.Product));
     QFont bold = Label1->font();
     bold.setBold(true);
     Label1->setFont(bold);
     Label1->adjustSize();
-    addLayoutLabel(GroupBox1, "Label2", 104, 32,
-                   QStringLiteral("Version ") + QString::fromUtf8(TilvaroVersion));
-    addLayoutLabel(GroupBox1, "Label3", 104, 48, QString::fromUtf8(RightsNotice));
-    Label4 = addLayoutLabel(GroupBox1, "Label4", 104, 64,
-                            QStringLiteral("Orvenda (") + QString::fromUtf8(MakerWebAddress) +
-                                QStringLiteral(")"));
+    addLayoutLabel(GroupBox1, "Label2", 104, 32, QString::fromStdString(text.Version));
+    addLayoutLabel(GroupBox1, "Label3", 104, 48, QString::fromStdString(text.Rights));
+    Label4 = addLayoutLabel(GroupBox1, "Label4", 104, 64, QString::fromStdString(text.LinkText));
     QFont linkFont = Label4->font();
     linkFont.setUnderline(true);
     Label4->setFont(linkFont);
@@ -60,15 +57,13 @@ TFormAbout::TFormAbout(QWidget* owner, Shell& shell)
     Label4->installEventFilter(this);
 
     QGroupBox* GroupBox2 = addGroupBox(this, "GroupBox2", QRect(8, 96, 297, 49));
-    QLabel* Label5 = addLayoutLabel(
-        GroupBox2, "Label5", 8, 12,
-        QStringLiteral("This software is based in part on the work of the Independent JPEG Group."));
+    QLabel* Label5 = addLayoutLabel(GroupBox2, "Label5", 8, 12, QString::fromStdString(text.JpegNotice));
     Label5->setWordWrap(true);
     Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label5->setGeometry(8, 12, 229, 26);
 
-    auto* BitBtn1 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), this);
+    auto* BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                                    QString::fromStdString(text.OkButton), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(120, 152, 75, 25);
     BitBtn1->setDefault(true);
@@ -87,5 +82,5 @@ bool TFormAbout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormAbout::Label4Click() {
-    shell.openAddress(QString::fromUtf8(MakerWebAddress) + QStringLiteral("/index.html"));
+    shell.openAddress(QString::fromStdString(TheAboutBox().LinkAddress));
 }

@@ -3,6 +3,7 @@
 
 #include "desktop/dialogs.h"
 #include "desktop/modalstacking.h"
+#include "game/gametexts.h"
 
 #include <exception>
 
@@ -18,21 +19,19 @@ bool TilvaroApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        ShowException(QStringLiteral("An unknown error occurred"));
+        ShowException(QString::fromUtf8(GameText::UnknownError));
     }
     return false;
 }
 
 void TilvaroApplication::ShowException(const QString& text) {
-    QString shown = text;
-    if (!shown.isEmpty() && !shown.endsWith(QLatin1Char('.')))
-        shown += QLatin1Char('.');
+    const GameMessage message = ApplicationErrorMessage(text.toStdString());
+    const QString shown = QString::fromStdString(message.Text);
+    const QString title = QString::fromStdString(message.Title);
     if (errorDialogs != nullptr) {
-        errorDialogs->showMessage(nullptr, shown, QStringLiteral("Tilvaro"), MessageIcon::Error,
-                                  MessageButtons::Ok);
+        errorDialogs->showMessage(nullptr, shown, title, message.Icon, message.Buttons);
         return;
     }
     QtDialogs ownDialogs;
-    ownDialogs.showMessage(activeWindow(), shown, QStringLiteral("Tilvaro"), MessageIcon::Error,
-                           MessageButtons::Ok);
+    ownDialogs.showMessage(activeWindow(), shown, title, message.Icon, message.Buttons);
 }

@@ -15,13 +15,14 @@ constexpr uint32_t clSilver = 0xC0C0C0;
 } // namespace
 
 std::string DefaultGreeting() {
-    return std::string("Tilvaro Lite\nVersion ") + TilvaroVersion + '\n' + RightsNotice + '\n' + MakerWebAddress;
+    return std::string("Tilvaro Lite\nVersion ") + TilvaroVersion + '\n' + RightsNotice + '\n' +
+           MakerWebAddress;
 }
 
 CardGame::CardGame(GameDevices devices)
     : frontEnd(devices.frontEnd), files(devices.files), sounds(devices.sounds), clock(devices.clock),
       mediaPlayer(devices.mediaPlayer) {
-    BackColor = clGray;
+    BackColor = TheGameWindow().BoardColourBeforeCard;
     const uint32_t t = Now();
     StartTick = t;
     StopTick = t;
@@ -43,13 +44,9 @@ uint32_t CardGame::Now() {
     return clock.tickCount();
 }
 
-void CardGame::ShowError(const std::string& text, const std::string& title) {
-    frontEnd.ShowMessage(text, title, MessageIcon::Error, MessageButtons::Ok);
-}
-
 void CardGame::SetPlayMenusEnabled(bool enabled) {
-    frontEnd.SetMenuEnabled(MenuItem::Scramble, enabled);
-    frontEnd.SetMenuEnabled(MenuItem::Unscramble, enabled);
+    frontEnd.SetMenuEnabled(GameCommand::Scramble, enabled);
+    frontEnd.SetMenuEnabled(GameCommand::Unscramble, enabled);
 }
 
 void CardGame::SetTimer(bool running) {
@@ -69,9 +66,9 @@ std::vector<TRect> CardGame::PaintBoard(TileCanvas& canvas, const TRect& rect) {
     for (int32_t row = 0; row < Puzzle.Rows(); ++row) {
         for (int32_t col = 0; col < Puzzle.Cols(); ++col) {
             TTombol tile = Puzzle.Tile(col, row);
-            if (slidingLine && std::find(slidingLine->Cells.begin(), slidingLine->Cells.end(), CellPos{col, row}) !=
-                                   slidingLine->Cells.end())
-                tile.Dest = ShiftToward(tile.Dest, slidingLine->Direction, slidingLine->Offset);
+            if (slide && std::find(slide->Plan.Cells.begin(), slide->Plan.Cells.end(), CellPos{col, row}) !=
+                             slide->Plan.Cells.end())
+                tile.Dest = ShiftToward(tile.Dest, slide->Plan.Direction, slide->Offsets[slide->Frame]);
             const TRect& dest = tile.Dest;
             const bool meets = dest.Left < rect.Right && rect.Left < dest.Right && dest.Top < rect.Bottom &&
                                rect.Top < dest.Bottom;

@@ -1,7 +1,9 @@
 // The card player's rules, whatever draws them: start-up and shut-down, the picture and the
 // board, slides, play control with its clock and questions, the tune and the sound switches.
 // A front end turns its input into calls of the members below and carries out what the game asks
-// of it through GameFrontEnd; the game never sees a widget, a handle or a toolkit type.
+// of it through GameFrontEnd; the game never sees a widget, a handle or a toolkit type. No call
+// waits: a slide advances on the front end's beats, a question's answer comes back as a call, so
+// a browser's main thread can run the game as well as a desktop's.
 #pragma once
 
 #include "game/gamefiles.h"
@@ -13,6 +15,8 @@
 #include "puzzle/tpuzzle.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,28 +56,31 @@ public:
     void FormCreate();
     bool FormShow();
     void BoardShown();
-    // Shut-down: the exit question, then the tune closed and everything unpacked removed.
+    // Shut-down. True when the window may close now. Otherwise the exit question is asked (once),
+    // and a Yes asks the window to close again (GameFrontEnd::CloseWindow), which this then allows.
     bool FormCloseQuery();
+    // The tune closed and everything unpacked removed; also when the program is ended from outside.
     void FormClose();
 
     // Input. The position is in board pixels; pressed is the display's time stamp of a key
-    // (0: none), autoRepeat true for a held key's repeats.
+    // (0: none), autoRepeat true for a held key's repeats. While a slide is under way or a box is
+    // up, input waits in the game's queue and is taken in order once both are over.
     void FormMouseDown(int32_t x, int32_t y);
     void FormKeyDown(ArrowKey key, uint32_t pressed = 0, bool autoRepeat = false);
-    void ScrambleMenuClick();
-    void UnscrambleMenuClick();
-    void ShowthumbnailMenuClick();
+    // A menu item, or its function key.
+    void Command(GameCommand command);
     // The thumbnail window was closed by its own close button.
     void ThumbnailClosed();
-    void MusiconMenuClick();
-    void SoundonMenuClick();
-    void Exit1Click();
-    void AboutMenuClick();
     void FocusGained();
     void FocusLost();
     void TimerTimer();
+    // The beat GameFrontEnd::RequestBeat asked for.
+    void Beat();
+    // The box GameFrontEnd::ShowMessage showed was closed with answer.
+    void MessageAnswered(MessageAnswer answer);
     // The tune player's notification: its play ended, was stopped or failed.
     void MediaPlayerNotify();
+    bool Sliding() const { return slide.has_value(); }
 
     // Painting: draws every visible cell meeting rect through canvas from the bevelled picture,
     // a sliding line where it has got to. Returns the rectangles drawn; the rest of rect shows
@@ -90,7 +97,17 @@ public:
     std::optional<GamePicture> ReadUnbevelledPicture(const std::string& path);
     void MakeThumbnail();
     bool LayoutBoard();
+    // Starts the slide of the line between the gap and the cell toward the gap; it goes on at the
+    // beats that follow.
     void SlideTiles(int32_t col, int32_t row, int32_t cellCol, int32_t cellRow);
+    // The menu items' own handlers, which Command calls.
+    void ScrambleMenuClick();
+    void UnscrambleMenuClick();
+    void ShowthumbnailMenuClick();
+    void MusiconMenuClick();
+    void SoundonMenuClick();
+    void Exit1Click();
+    void AboutMenuClick();
     void UpdateStatusBar();
     void PuzzleSolved();
     void SetBoardMode(int32_t mode);
@@ -124,7 +141,50 @@ public:
     bool TimerRunning = false;
 
 private:
+    // One box waiting to be shown, with what its answer does; a step without a box runs in its
+    // turn, after the boxes before it have been answered.
+    struct PendingBox {
+        std::optional<GameMessage> Message;
+        std::function<void(MessageAnswer)> Then;
+    };
+    // Input that came while the game was busy.
+    struct PendingInput {
+        enum class Kind { Key, Mouse, Command, Close } What = Kind::Key;
+        ArrowKey Key = ArrowKey::Left;
+        uint32_t Pressed = 0;
+        bool AutoRepeat = false;
+        int32_t X = 0;
+        int32_t Y = 0;
+        GameCommand Item = GameCommand::Scramble;
+    };
+    // A slide under way: the line, where it has got to and when its next frame is due.
+    struct Slide {
+        SlidePlan Plan;
+        int32_t GapCol = 0;
+        int32_t GapRow = 0;
+        int32_t Step = 0;
+        TRect Target;
+        TRect LineStart;
+        std::vector<int32_t> Offsets;
+        std::size_t Frame = 0;
+        uint32_t Started = 0;
+        // The key that started it, when a key did: the backlog learns how long slides take.
+        std::optional<uint32_t> KeyArrived;
+    };
+
+    void ShowBox(GameMessage message, std::function<void(MessageAnswer)> then = nullptr);
+    void AfterBoxes(std::function<void()> step);
+    void PresentNextBox();
+    bool Busy() const { return slide.has_value() || !boxes.empty(); }
+    void TakePendingInput();
+    void HandleKey(ArrowKey key, uint32_t pressed, bool autoRepeat);
+    void HandleMouse(int32_t x, int32_t y);
+    void HandleCommand(GameCommand command);
+    void AskToClose();
+    void PaintFrame();
+    void FinishSlide();
     void ShowError(const std::string& text, const std::string& title);
+    void ShowApplicationError(const std::string& text);
     void SetPlayMenusEnabled(bool enabled);
     void SetTimer(bool running);
     uint32_t Now();
@@ -144,11 +204,12 @@ private:
     };
     std::vector<LaidOutCell> laidOutCells;
     KeyBacklog keyBacklog;
-    // The line of a slide under way and how far it has moved; the board paints it there.
-    struct SlidingLine {
-        SlideDirection Direction;
-        std::vector<CellPos> Cells;
-        int32_t Offset;
-    };
-    std::optional<SlidingLine> slidingLine;
+    std::optional<Slide> slide;
+    std::deque<PendingBox> boxes;
+    bool boxShown = false;
+    std::deque<PendingInput> pendingInput;
+    bool exitAsked = false;
+    bool closeConfirmed = false;
+    // The exit question is being asked from within FormCloseQuery, which answers for a Yes itself.
+    bool askingInCloseQuery = false;
 };

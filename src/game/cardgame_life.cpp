@@ -3,6 +3,7 @@
 #include "card/codepage.h"
 #include "game/cardgame.h"
 #include "game/clock.h"
+#include "game/gametexts.h"
 #include "game/mediaplayer.h"
 #include "game/numericpicture.h"
 
@@ -19,7 +20,7 @@ std::string CardText(const std::string& bytes) {
 std::string JoinPath(const std::string& folder, const char* name) {
     // Without the private folder there is nowhere safe to unpack to.
     if (folder.empty())
-        throw std::runtime_error("The temporary folder could not be created.");
+        throw std::runtime_error(GameText::NoTemporaryFolder);
     return folder + name;
 }
 
@@ -41,12 +42,12 @@ void CardGame::FormCreate() {
         TempDir = files.CreatePrivateFolder();
         const std::vector<uint8_t> click = frontEnd.ClickSound();
         if (click.empty())
-            throw std::runtime_error("Cannot load the click sound.");
+            throw std::runtime_error(GameText::NoClickSound);
         ClickFile = JoinPath(TempDir, "click.wav");
         files.WriteWholeFile(ClickFile, click.data(), click.size());
     } catch (const std::exception& e) {
         ClickFile.clear();
-        frontEnd.ShowApplicationError(e.what());
+        ShowApplicationError(e.what());
     }
     Puzzle.SeedRandom(static_cast<uint32_t>(clock.secondsSince1970()));
 }
@@ -63,21 +64,22 @@ bool CardGame::FormShow() {
         CardRead card = files.ReadCard();
         const std::optional<CardTrailer>& trailer = card.trailer;
         if (!trailer) {
-            EndWithoutBoard("Cannot read the image. Please contact your vendor.", "Tilvaro");
+            EndWithoutBoard(GameText::CardUnreadable, GameText::ApplicationTitle);
             return false;
         }
 
         Puzzle.SetSize(trailer->BoardCols, trailer->BoardRows);
         BoardMode = trailer->BoardMode;
         BackColor = trailer->BackColor;
-        frontEnd.SetGreetingTexts({CardText(trailer->Sender), CardText(trailer->Recipient),
-                                   trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message)});
+        frontEnd.SetGreetingTexts(
+            {CardText(trailer->Sender), CardText(trailer->Recipient),
+             trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message)});
 
         if (trailer->PictureSize == 0) {
             PictureFile = "Numeric";
         } else {
             if (card.picture.failed()) {
-                EndWithoutBoard("Cannot read the image because the exe file could be corrupted.", "Zentrafo");
+                EndWithoutBoard(GameText::PictureDamaged, GameText::CardTitle);
                 return false;
             }
             PictureFile = JoinPath(TempDir, trailer->PictureIsBmp != 0 ? "tilvaro.bmp" : "tilvaro.jpg");
@@ -85,26 +87,26 @@ bool CardGame::FormShow() {
         }
 
         if (trailer->MusicSize == 0) {
-            frontEnd.SetMenuEnabled(MenuItem::MusicOn, false);
+            frontEnd.SetMenuEnabled(GameCommand::MusicOn, false);
         } else {
             if (card.tune.failed()) {
-                EndWithoutBoard("Cannot read the image because the midi file could be corrupted.", "Zentrafo");
+                EndWithoutBoard(GameText::TuneDamaged, GameText::CardTitle);
                 return false;
             }
             MusicFile = JoinPath(TempDir, "tilvaro.mid");
             files.WriteWholeFile(MusicFile, card.tune.bytes.data(), card.tune.bytes.size());
-            frontEnd.SetMenuChecked(MenuItem::MusicOn, MusicOn);
+            frontEnd.SetMenuChecked(GameCommand::MusicOn, MusicOn);
             if (mediaPlayer != nullptr)
                 mediaPlayer->FileName = MusicFile;
         }
-        frontEnd.SetMenuChecked(MenuItem::SoundOn, SoundOn);
+        frontEnd.SetMenuChecked(GameCommand::SoundOn, SoundOn);
         // The payloads are in their files now; a large picture's bytes need not stay.
         card = CardRead{};
 
         PreparePicture(PictureFile);
         return true;
     } catch (const std::exception& e) {
-        frontEnd.ShowApplicationError(e.what());
+        ShowApplicationError(e.what());
         return false;
     }
 }
@@ -112,7 +114,8 @@ bool CardGame::FormShow() {
 void CardGame::BoardShown() {
     if (HasTune())
         StartMusic();
-    frontEnd.ShowGreeting();
+    // After any box the start-up raised, so the greeting never comes up over it.
+    AfterBoxes([this] { frontEnd.ShowGreeting(); });
 }
 
 void CardGame::EndWithoutBoard(const std::string& text, const std::string& title) {
@@ -120,11 +123,6 @@ void CardGame::EndWithoutBoard(const std::string& text, const std::string& title
     frontEnd.InvalidateBoard();
     ShowError(text, title);
     SetPlayMenusEnabled(false);
-}
-
-bool CardGame::FormCloseQuery() {
-    return frontEnd.ShowMessage("Do you really want to exit this program?", "Tilvaro", MessageIcon::Question,
-                                MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
 void CardGame::FormClose() {

@@ -21,7 +21,7 @@ void CardGame::MediaPlayerNotify() {
 
 void CardGame::MusiconMenuClick() {
     MusicOn = !MusicOn;
-    frontEnd.SetMenuChecked(MenuItem::MusicOn, MusicOn);
+    frontEnd.SetMenuChecked(GameCommand::MusicOn, MusicOn);
     if (MusicOn) {
         StartMusic();
         return;
@@ -32,11 +32,11 @@ void CardGame::MusiconMenuClick() {
     try {
         mediaPlayer->Stop();
     } catch (const MediaError& e) {
-        frontEnd.ShowApplicationError(e.what());
+        ShowApplicationError(e.what());
     }
 }
 
 void CardGame::SoundonMenuClick() {
     SoundOn = !SoundOn;
-    frontEnd.SetMenuChecked(MenuItem::SoundOn, SoundOn);
+    frontEnd.SetMenuChecked(GameCommand::SoundOn, SoundOn);
 }

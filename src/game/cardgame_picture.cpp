@@ -1,5 +1,6 @@
 // Turning the card's picture, or the numbered squares, into a laid-out board of the window's size.
 #include "game/cardgame.h"
+#include "game/gametexts.h"
 #include "game/mediaplayer.h"
 #include "game/numericpicture.h"
 
@@ -84,15 +85,17 @@ std::optional<GamePicture> CardGame::ReadUnbevelledPicture(const std::string& pa
         int32_t width = 0;
         int32_t height = 0;
         frontEnd.ScreenSize(width, height);
-        const NumericPicture numbers = NumericPictureFor(width, height, Puzzle.Cols(), Puzzle.Rows(), TileColor1,
-                                                         TileColor2, NumberFontFamily, NumberFontColor);
+        const NumericPicture numbers =
+            NumericPictureFor(width, height, Puzzle.Cols(), Puzzle.Rows(), TileColor1, TileColor2,
+                              NumberFontFamily, NumberFontColor);
         if (numbers.Geometry.Cell > 0)
             picture = frontEnd.DrawNumericPicture(numbers);
     } else {
         const std::size_t dot = path.rfind('.');
         if (dot != std::string::npos)
-            picture = frontEnd.ReadPicture(path, EqualsIgnoringCase(path.substr(dot), ".BMP") ? PictureFormat::Bmp
-                                                                                              : PictureFormat::Jpeg);
+            picture = frontEnd.ReadPicture(path, EqualsIgnoringCase(path.substr(dot), ".BMP")
+                                                     ? PictureFormat::Bmp
+                                                     : PictureFormat::Jpeg);
     }
     if (picture && picture->Empty())
         picture.reset();
@@ -111,7 +114,7 @@ bool CardGame::ReadPicture(const std::string& path) {
     std::optional<GamePicture> picture = ReadUnbevelledPicture(path);
     // Tiles of no width or height could neither be bevelled nor played.
     if (!picture || picture->Width < Puzzle.Cols() || picture->Height < Puzzle.Rows()) {
-        ShowError("Unable to open " + path + ".", "Tilvaro");
+        ShowError(GameText::UnableToOpen + path + ".", GameText::ApplicationTitle);
         PictureBitmap.reset();
         ThumbnailBitmap.reset();
         LoadedPicture.reset();

@@ -1,6 +1,7 @@
 // Play control: the game commands, mouse and keys, the elapsed clock and its pause, the win.
 #include "game/cardgame.h"
 #include "game/elapsedtime.h"
+#include "game/gametexts.h"
 
 void CardGame::ScrambleMenuClick() {
     // After a solve that showed the whole picture, the gap and the stones come back first.
@@ -25,13 +26,13 @@ void CardGame::ShowthumbnailMenuClick() {
         ThumbnailShown = false;
         frontEnd.HideThumbnail();
         ThumbnailBitmap.reset();
-        frontEnd.SetMenuChecked(MenuItem::ShowThumbnail, false);
+        frontEnd.SetMenuChecked(GameCommand::ShowThumbnail, false);
         return;
     }
     ThumbnailShown = true;
     MakeThumbnail();
     frontEnd.ShowThumbnail(ThumbnailBitmap.get());
-    frontEnd.SetMenuChecked(MenuItem::ShowThumbnail, true);
+    frontEnd.SetMenuChecked(GameCommand::ShowThumbnail, true);
 }
 
 void CardGame::ThumbnailClosed() {
@@ -39,14 +40,17 @@ void CardGame::ThumbnailClosed() {
         ShowthumbnailMenuClick();
 }
 
-void CardGame::FormMouseDown(int32_t x, int32_t y) {
+void CardGame::HandleMouse(int32_t x, int32_t y) {
     // Without a picture there is no game to start.
     if (!PictureBitmap)
         return;
     if (Idle) {
-        if (frontEnd.ShowMessage("Do you want to scramble the puzzle?", "Tilvaro", MessageIcon::Question,
-                                 MessageButtons::YesNo) == MessageAnswer::Yes)
-            ScrambleMenuClick();
+        ShowBox(GameMessage{GameText::ScrambleQuestion, GameText::ApplicationTitle, MessageIcon::Question,
+                            MessageButtons::YesNo},
+                [this](MessageAnswer answer) {
+                    if (answer == MessageAnswer::Yes && PictureBitmap && Idle)
+                        ScrambleMenuClick();
+                });
         return;
     }
     for (int32_t row = 0; row < Puzzle.Rows(); ++row) {
@@ -60,7 +64,7 @@ void CardGame::FormMouseDown(int32_t x, int32_t y) {
     }
 }
 
-void CardGame::FormKeyDown(ArrowKey key, uint32_t pressed, bool autoRepeat) {
+void CardGame::HandleKey(ArrowKey key, uint32_t pressed, bool autoRepeat) {
     const uint32_t arrived = Now();
     if (!keyBacklog.Admit(pressed, arrived, autoRepeat))
         return;
@@ -82,6 +86,11 @@ void CardGame::FormKeyDown(ArrowKey key, uint32_t pressed, bool autoRepeat) {
             break;
         }
         SlideTiles(col, row, col, row);
+        // The backlog hears how long the slide took once it is over.
+        if (slide) {
+            slide->KeyArrived = arrived;
+            return;
+        }
     }
     keyBacklog.Handled(arrived, Now());
 }
@@ -90,15 +99,15 @@ void CardGame::TimerTimer() {
     const uint32_t s = (Now() - StartTick) / 1000;
     if (s == LastSecond || Idle)
         return;
-    frontEnd.SetStatusText(0, ElapsedPanelText(static_cast<int32_t>(s)));
+    frontEnd.SetStatusText(StatusPanel::ElapsedTime, ElapsedPanelText(static_cast<int32_t>(s)));
     LastSecond = s;
 }
 
 void CardGame::UpdateStatusBar() {
-    frontEnd.SetStatusText(1, BoardSizePanelText(Puzzle.Cols(), Puzzle.Rows()));
+    frontEnd.SetStatusText(StatusPanel::BoardSize, BoardSizePanelText(Puzzle.Cols(), Puzzle.Rows()));
     const int32_t seconds = Idle ? static_cast<int32_t>(StopTick - StartTick) / 1000
                                  : static_cast<int32_t>((Now() - StartTick) / 1000);
-    frontEnd.SetStatusText(0, ElapsedPanelText(seconds));
+    frontEnd.SetStatusText(StatusPanel::ElapsedTime, ElapsedPanelText(seconds));
 }
 
 void CardGame::PuzzleSolved() {
@@ -106,7 +115,8 @@ void CardGame::PuzzleSolved() {
     StopTick = Now();
     UpdateStatusBar();
     const int32_t seconds = static_cast<int32_t>(StopTick - StartTick) / 1000;
-    frontEnd.ShowMessage(CongratulationText(seconds), "Zentrafo", MessageIcon::Information, MessageButtons::Ok);
+    ShowBox(GameMessage{CongratulationText(seconds), GameText::CardTitle, MessageIcon::Information,
+                        MessageButtons::Ok});
 }
 
 void CardGame::PauseClock() {

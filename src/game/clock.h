@@ -1,4 +1,5 @@
-// Time as the game sees it: a wrapping 32-bit millisecond tick, seconds since 1970, short sleeps.
+// Time as the game sees it: a wrapping 32-bit millisecond tick and seconds since 1970. The game
+// only reads the time; it never waits for it to pass.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +10,4 @@ public:
     // Milliseconds from a monotonic clock, cut to 32 bits; differences are taken modulo 2^32.
     virtual uint32_t tickCount() = 0;
     virtual int64_t secondsSince1970() = 0;
-    virtual void sleepMilliseconds(int ms) = 0;
 };

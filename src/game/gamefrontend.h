@@ -5,14 +5,14 @@
 
 #include "game/gamemessages.h"
 #include "game/gamepicture.h"
+#include "game/gamewindowlayout.h"
 #include "game/numericpicture.h"
 #include "puzzle/trect.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
-
-enum class MenuItem { Scramble, Unscramble, ShowThumbnail, MusicOn, SoundOn };
+#include <vector>
 
 enum class PictureFormat { Jpeg, Bmp };
 
@@ -27,7 +27,8 @@ class GameFrontEnd {
 public:
     virtual ~GameFrontEnd() = default;
 
-    // The board area: paint all of it soon, or paint rect before returning (a slide's frames).
+    // The board area: paint all of it soon, or paint rect before returning (a slide's frames), both
+    // through CardGame::PaintBoard.
     virtual void InvalidateBoard() = 0;
     virtual void RepaintBoardNow(const TRect& rect) = 0;
     // The board area takes the picture's size and the window fits round it.
@@ -39,18 +40,20 @@ public:
     // The size of the primary screen, which a numbered board is sized for.
     virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
 
-    // The game's repeating timer, which calls CardGame::TimerTimer.
+    // The game's repeating timer, every TheGameWindow().TickMilliseconds, which calls
+    // CardGame::TimerTimer.
     virtual void SetTimerRunning(bool running) = 0;
-    // Panel 0 the elapsed time, 1 the board's size.
-    virtual void SetStatusText(int panel, const std::string& text) = 0;
-    virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
-    virtual void SetMenuChecked(MenuItem item, bool checked) = 0;
+    // Calls CardGame::Beat once, delay milliseconds from now (0: as soon as it can); a request not
+    // yet run is replaced. A slide's frames follow this beat.
+    virtual void RequestBeat(uint32_t delay) = 0;
+    virtual void SetStatusText(StatusPanel panel, const std::string& text) = 0;
+    virtual void SetMenuEnabled(GameCommand item, bool enabled) = 0;
+    virtual void SetMenuChecked(GameCommand item, bool checked) = 0;
 
-    // A modal message box over the game window.
-    virtual MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                                      MessageButtons buttons) = 0;
-    // The application's own error display: the text, titled "Tilvaro", with the error icon.
-    virtual void ShowApplicationError(const std::string& text) = 0;
+    // A box over the game window that keeps the window from input while it is up. Once the person
+    // has closed it the front end calls CardGame::MessageAnswered with the answer (Ok for a box
+    // with OK alone), before this returns or any time later. The game shows one box at a time.
+    virtual void ShowMessage(const GameMessage& message) = 0;
 
     // The greeting window: its texts are known as soon as the card is read; it shows once the
     // board is on screen.
@@ -62,7 +65,8 @@ public:
     virtual void SetThumbnailPicture(const GamePicture* picture) = 0;
     virtual void HideThumbnail() = 0;
     virtual void ShowAbout() = 0;
-    // Asks the window to close, which then asks the game (CardGame::FormCloseQuery).
+    // Asks the window to close, which then asks the game (CardGame::FormCloseQuery). Called from
+    // within the game's own calls, so the close is best carried out once they have returned.
     virtual void CloseWindow() = 0;
 
     // The picture file as it is, before the bevels, in the game's 32-bit layout; nullopt when it

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// A slide holds the window's thread, so keys pressed meanwhile wait and are handled one after the
+// Keys pressed while a slide is under way wait in the game's queue and are handled one after the
 // other: typing ahead works, and every key pressed is a decision that is kept, however late. A key
 // held down, though, repeats faster than tiles slide; the backlog would grow without end, and the
 // menu and the close button would wait behind it. So a repeat that has waited longer than a few

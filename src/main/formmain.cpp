@@ -4,6 +4,7 @@
 
 #include "desktop/dialogs.h"
 #include "game/clock.h"
+#include "game/gamewindowlayout.h"
 #include "game/mediaplayer.h"
 #include "game/placement.h"
 #include "game/wavesounds.h"
@@ -25,10 +26,6 @@
 
 namespace {
 
-constexpr int kLayoutClientWidth = 688;
-constexpr int kLayoutClientHeight = 434;
-constexpr int kStatusBarHeight = 19;
-
 TRect ToTRect(const QRect& r) {
     return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -39,7 +36,8 @@ TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), MediaPlayer(std::move(services.mediaPlayer)), dialogs(services.dialogs),
       shell(services.shell), files(std::move(services.cardPath), std::move(services.readCardContents)),
       afterFirstPaint(std::move(services.afterFirstPaint)) {
-    setWindowTitle(QStringLiteral("Tilvaro Lite"));
+    const GameWindowLayout& layout = TheGameWindow();
+    setWindowTitle(QString::fromStdString(layout.Title));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tilvaro.png")));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -48,24 +46,30 @@ TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     setFont(font);
 
     Board = new BoardView(*this);
-    Board->setFixedSize(kLayoutClientWidth, kLayoutClientHeight - kStatusBarHeight);
+    Board->setFixedSize(layout.ClientWidth, layout.BoardHeight());
     setCentralWidget(Board);
     CreateMenus();
     CreateStatusBar();
     Timer = new QTimer(this);
-    Timer->setInterval(250);
+    Timer->setInterval(static_cast<int>(layout.TickMilliseconds));
     connect(Timer, &QTimer::timeout, this, [this] { Game->TimerTimer(); });
     Timer->start();
+    // A slide's frames come a few milliseconds apart: a coarse timer would stretch them.
+    BeatTimer = new QTimer(this);
+    BeatTimer->setSingleShot(true);
+    BeatTimer->setTimerType(Qt::PreciseTimer);
+    connect(BeatTimer, &QTimer::timeout, this, [this] { Game->Beat(); });
 
     // The grey is the board area's own; the menu bar and the status bar keep the desktop's colours.
     QPalette pal = Board->palette();
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    const uint32_t before = layout.BoardColourBeforeCard;
+    pal.setColor(QPalette::Window, QColor((before >> 16) & 0xFF, (before >> 8) & 0xFF, before & 0xFF));
     Board->setPalette(pal);
 
     Game = std::make_unique<CardGame>(
         GameDevices{*this, files, services.sounds, services.clock, MediaPlayer.get()});
 
-    setFixedSize(kLayoutClientWidth, menuBar()->sizeHint().height() + kLayoutClientHeight);
+    setFixedSize(layout.ClientWidth, menuBar()->sizeHint().height() + layout.ClientHeight);
     CentreOnDesktop();
     Game->FormCreate();
 }
@@ -77,53 +81,57 @@ TFormMain::~TFormMain() {
 }
 
 void TFormMain::CreateMenus() {
-    Game1 = menuBar()->addMenu(QStringLiteral("&Game"));
-    ScrambleMenu = Game1->addAction(QStringLiteral("&Scramble"));
-    ScrambleMenu->setShortcut(QKeySequence(Qt::Key_F2));
-    UnscrambleMenu = Game1->addAction(QStringLiteral("&Unscramble"));
-    UnscrambleMenu->setShortcut(QKeySequence(Qt::Key_F3));
-    Game1->addSeparator();
-    Exit1 = Game1->addAction(QStringLiteral("E&xit"));
-
-    Options1 = menuBar()->addMenu(QStringLiteral("&Options"));
-    ShowthumbnailMenu = Options1->addAction(QStringLiteral("&Show thumbnail"));
-    Options1->addSeparator();
-    MusiconMenu = Options1->addAction(QStringLiteral("&Music on"));
-    SoundonMenu = Options1->addAction(QStringLiteral("So&und on"));
-    for (QAction* item : {ShowthumbnailMenu, MusiconMenu, SoundonMenu})
-        item->setCheckable(true);
-
-    Help1 = menuBar()->addMenu(QStringLiteral("&Help"));
-    AboutMenu = Help1->addAction(QStringLiteral("&About"));
-
-    // A checkable action checks itself when triggered; the game then sets the mark it decides.
-    connect(ScrambleMenu, &QAction::triggered, this, [this] { Game->ScrambleMenuClick(); });
-    connect(UnscrambleMenu, &QAction::triggered, this, [this] { Game->UnscrambleMenuClick(); });
-    connect(Exit1, &QAction::triggered, this, [this] { Game->Exit1Click(); });
-    connect(ShowthumbnailMenu, &QAction::triggered, this, [this] { Game->ShowthumbnailMenuClick(); });
-    connect(MusiconMenu, &QAction::triggered, this, [this] { Game->MusiconMenuClick(); });
-    connect(SoundonMenu, &QAction::triggered, this, [this] { Game->SoundonMenuClick(); });
-    connect(AboutMenu, &QAction::triggered, this, [this] { Game->AboutMenuClick(); });
+    // The design's names for the items, which the window keeps for whoever looks for them.
+    const std::pair<GameCommand, QAction**> named[] = {{GameCommand::Scramble, &ScrambleMenu},
+                                                       {GameCommand::Unscramble, &UnscrambleMenu},
+                                                       {GameCommand::Exit, &Exit1},
+                                                       {GameCommand::ShowThumbnail, &ShowthumbnailMenu},
+                                                       {GameCommand::MusicOn, &MusiconMenu},
+                                                       {GameCommand::SoundOn, &SoundonMenu},
+                                                       {GameCommand::About, &AboutMenu}};
+    QMenu** menus[] = {&Game1, &Options1, &Help1};
+    std::size_t index = 0;
+    for (const Menu& menu : TheGameWindow().Menus) {
+        QMenu* built = menuBar()->addMenu(QString::fromStdString(menu.Label));
+        if (index < std::size(menus))
+            *menus[index++] = built;
+        for (const MenuEntry& entry : menu.Entries) {
+            if (entry.IsSeparator()) {
+                built->addSeparator();
+                continue;
+            }
+            QAction* item = built->addAction(QString::fromStdString(entry.Label));
+            if (entry.FunctionKey > 0)
+                item->setShortcut(QKeySequence(static_cast<int>(Qt::Key_F1) + entry.FunctionKey - 1));
+            item->setCheckable(entry.Checkable);
+            // A checkable action checks itself when triggered; the game then sets the mark it decides.
+            const GameCommand command = entry.Command;
+            connect(item, &QAction::triggered, this, [this, command] { Game->Command(command); });
+            for (const auto& [which, member] : named)
+                if (which == command)
+                    *member = item;
+        }
+    }
 }
 
 void TFormMain::CreateStatusBar() {
+    const GameWindowLayout& layout = TheGameWindow();
     StatusBar = new QStatusBar(this);
     StatusBar->setSizeGripEnabled(false);
-    StatusBar->setFixedHeight(kStatusBarHeight);
+    StatusBar->setFixedHeight(layout.StatusBarHeight);
     // The panels keep their widths and are cut off by a narrow window, so they sit on a strip
     // placed by hand: the status bar's own layout would shrink them below its fixed height and
     // make the window at least as wide as all three.
     auto* strip = new QWidget(StatusBar);
-    strip->setGeometry(0, 0, 175 + 150 + 200, kStatusBarHeight);
     int left = 0;
-    const int widths[3] = {175, 150, 200};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel(strip);
         StatusPanels[i]->setTextFormat(Qt::PlainText);
         StatusPanels[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusPanels[i]->setGeometry(left, 0, widths[i], kStatusBarHeight);
-        left += widths[i];
+        StatusPanels[i]->setGeometry(left, 0, layout.PanelWidths[i], layout.StatusBarHeight);
+        left += layout.PanelWidths[i];
     }
+    strip->setGeometry(0, 0, left, layout.StatusBarHeight);
     setStatusBar(StatusBar);
 }
 
@@ -132,7 +140,8 @@ void TFormMain::CentreOnDesktop() {
     if (screen == nullptr)
         return;
     const QSize outer = frameGeometry().size();
-    const WindowPoint at = CentredOnWorkArea(ToTRect(screen->availableGeometry()), outer.width(), outer.height());
+    const WindowPoint at =
+        CentredOnWorkArea(ToTRect(screen->availableGeometry()), outer.width(), outer.height());
     move(at.X, at.Y);
 }
 
@@ -244,6 +253,7 @@ void TFormMain::FormClose() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
+    // Without a Yes yet the game asks, and closes the window again once it has one.
     if (!Game->FormCloseQuery()) {
         event->ignore();
         return;

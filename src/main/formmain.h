@@ -78,6 +78,7 @@ public:
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
     QTimer* Timer = nullptr;
+    QTimer* BeatTimer = nullptr;
     std::unique_ptr<TOrgWindow> OrgWindow;
     TFormProgress* FormProgress = nullptr;
 
@@ -110,12 +111,11 @@ private:
     void SetBusy(bool busy) override;
     void ScreenSize(int32_t& width, int32_t& height) override;
     void SetTimerRunning(bool running) override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
-    void SetMenuChecked(MenuItem item, bool checked) override;
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                              MessageButtons buttons) override;
-    void ShowApplicationError(const std::string& text) override;
+    void RequestBeat(uint32_t delay) override;
+    void SetStatusText(StatusPanel panel, const std::string& text) override;
+    void SetMenuEnabled(GameCommand item, bool enabled) override;
+    void SetMenuChecked(GameCommand item, bool checked) override;
+    void ShowMessage(const GameMessage& message) override;
     void SetGreetingTexts(const GreetingTexts& texts) override;
     void ShowGreeting() override;
     void ShowThumbnail(const GamePicture* picture) override;
@@ -129,7 +129,7 @@ private:
 
     void CreateMenus();
     void CreateStatusBar();
-    QAction* MenuAction(MenuItem item) const;
+    QAction* MenuAction(GameCommand item) const;
     void CentreOnDesktop();
     void PlaceAgainOnceTheFrameIsKnown();
     const QImage* StoneTexture();

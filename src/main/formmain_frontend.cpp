@@ -1,7 +1,6 @@
 // What the game asks of the Qt window: menus, status panels, message boxes, the companion windows.
 #include "about/tformabout.h"
 #include "desktop/dialogs.h"
-#include "desktop/tilvaroapplication.h"
 #include "main/boardview.h"
 #include "main/formmain.h"
 #include "main/gameimages.h"
@@ -45,45 +44,46 @@ void TFormMain::SetTimerRunning(bool running) {
         Timer->stop();
 }
 
-void TFormMain::SetStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3)
-        StatusPanels[panel]->setText(Text(text));
+void TFormMain::RequestBeat(uint32_t delay) {
+    BeatTimer->start(static_cast<int>(delay));
 }
 
-QAction* TFormMain::MenuAction(MenuItem item) const {
+void TFormMain::SetStatusText(StatusPanel panel, const std::string& text) {
+    StatusPanels[static_cast<int>(panel)]->setText(Text(text));
+}
+
+QAction* TFormMain::MenuAction(GameCommand item) const {
     switch (item) {
-    case MenuItem::Scramble:
+    case GameCommand::Scramble:
         return ScrambleMenu;
-    case MenuItem::Unscramble:
+    case GameCommand::Unscramble:
         return UnscrambleMenu;
-    case MenuItem::ShowThumbnail:
+    case GameCommand::Exit:
+        return Exit1;
+    case GameCommand::ShowThumbnail:
         return ShowthumbnailMenu;
-    case MenuItem::MusicOn:
+    case GameCommand::MusicOn:
         return MusiconMenu;
-    case MenuItem::SoundOn:
+    case GameCommand::SoundOn:
         return SoundonMenu;
+    case GameCommand::About:
+        return AboutMenu;
     }
     return nullptr;
 }
 
-void TFormMain::SetMenuEnabled(MenuItem item, bool enabled) {
+void TFormMain::SetMenuEnabled(GameCommand item, bool enabled) {
     MenuAction(item)->setEnabled(enabled);
 }
 
-void TFormMain::SetMenuChecked(MenuItem item, bool checked) {
+void TFormMain::SetMenuChecked(GameCommand item, bool checked) {
     MenuAction(item)->setChecked(checked);
 }
 
-MessageAnswer TFormMain::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                                     MessageButtons buttons) {
-    return dialogs.showMessage(this, Text(text), Text(title), icon, buttons);
-}
-
-void TFormMain::ShowApplicationError(const std::string& text) {
-    if (auto* app = dynamic_cast<TilvaroApplication*>(QCoreApplication::instance()))
-        app->ShowException(Text(text));
-    else
-        dialogs.showMessage(this, Text(text), QStringLiteral("Tilvaro"), MessageIcon::Error, MessageButtons::Ok);
+void TFormMain::ShowMessage(const GameMessage& message) {
+    const MessageAnswer answer =
+        dialogs.showMessage(this, Text(message.Text), Text(message.Title), message.Icon, message.Buttons);
+    Game->MessageAnswered(answer);
 }
 
 void TFormMain::SetGreetingTexts(const GreetingTexts& texts) {
@@ -132,5 +132,7 @@ void TFormMain::ShowAbout() {
 }
 
 void TFormMain::CloseWindow() {
-    close();
+    // The game asks from within its own calls; the close comes once they have returned.
+    QMetaObject::invokeMethod(
+        this, [this] { close(); }, Qt::QueuedConnection);
 }

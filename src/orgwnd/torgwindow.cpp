@@ -1,6 +1,8 @@
 // The thumbnail window: paints the game's unbevelled picture stretched over its whole client area.
 #include "orgwnd/torgwindow.h"
 
+#include "game/companionwindows.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -23,12 +25,13 @@ QMargins frameMargins(const QWidget* window) {
 
 TOrgWindow::TOrgWindow(QWidget* owner, std::function<void()> onCloseBox)
     : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint), onCloseBox(std::move(onCloseBox)) {
-    setWindowTitle(QStringLiteral("Thumbnail"));
+    const ThumbnailWindowRule& rule = TheThumbnailWindow();
+    setWindowTitle(QString::fromStdString(rule.Title));
     // Every paint covers the whole client area, so erasing first would only flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     // The frame's size is unknown before the window is shown, so the client takes the outer size.
-    resize(172, 151);
+    resize(rule.FirstOuterWidth, rule.FirstOuterHeight);
 }
 
 TOrgWindow::~TOrgWindow() = default;
@@ -36,7 +39,8 @@ TOrgWindow::~TOrgWindow() = default;
 void TOrgWindow::SetPicture(const QImage* b) {
     picture = b;
     if (b) {
-        resize(b->width() / 2, b->height() / 2);
+        resize(TheThumbnailWindow().ClientWidthFor(b->width()),
+               TheThumbnailWindow().ClientHeightFor(b->height()));
         PlaceInWorkAreaCorner();
     }
     update();
@@ -55,9 +59,10 @@ void TOrgWindow::PlaceInWorkAreaCorner() {
     // The frame is surely known once the framed window is exposed, whatever events came before.
     if (placedBeforeFrameKnown && windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
-    const int right = area.x() + area.width();
-    const int bottom = area.y() + area.height();
-    move(right - outer.width() - 1, bottom - outer.height() - 1);
+    const WindowPoint at =
+        InWorkAreaCorner(TRect{area.x(), area.y(), area.x() + area.width(), area.y() + area.height()},
+                         outer.width(), outer.height());
+    move(at.X, at.Y);
 }
 
 void TOrgWindow::PlaceAgainWhenTheFrameArrives() {

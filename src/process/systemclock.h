@@ -7,5 +7,4 @@ class SystemClock : public Clock {
 public:
     uint32_t tickCount() override;
     int64_t secondsSince1970() override;
-    void sleepMilliseconds(int ms) override;
 };

@@ -1,9 +1,9 @@
 // The greeting window: a fixed layout of bevelled panels, the card's texts and the maker's link.
 #include "progress/tformprogress.h"
 
-#include "buildsettings.h"
 #include "desktop/dialoglayout.h"
 #include "desktop/shell.h"
+#include "game/companionwindows.h"
 
 #include <QFrame>
 #include <QIcon>
@@ -36,10 +36,11 @@ TFormProgress::TFormProgress(Shell& shell, QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
       shell(shell) {
-    setWindowTitle(QStringLiteral("Zentrafo Lite - Rendering Puzzle..."));
+    const GreetingWindowText& text = TheGreetingWindow();
+    setWindowTitle(QString::fromStdString(text.Title));
     new CentreOnFirstShow(this);
     setFont(layoutFont());
-    setFixedSize(371, 285);
+    setFixedSize(text.ClientWidth, text.ClientHeight);
     setSizeGripEnabled(false);
 
     QFrame* Panel3 = addPanel(this, "Panel3", rect(), QFrame::Panel, QFrame::Raised, 2);
@@ -50,11 +51,11 @@ TFormProgress::TFormProgress(Shell& shell, QWidget* parent)
     Image1->setGeometry(8, 6, 41, 35);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QIcon(QStringLiteral(":/icons/greeting.png")).pixmap(QSize(32, 32)));
-    QLabel* LabelS = addLayoutLabel(Panel2, "LabelS", 80, 8, QStringLiteral("From:"), true);
-    QLabel* LabelR = addLayoutLabel(Panel2, "LabelR", 92, 24, QStringLiteral("To:"), true);
+    QLabel* LabelS = addLayoutLabel(Panel2, "LabelS", 80, 8, QString::fromStdString(text.FromLabel), true);
+    QLabel* LabelR = addLayoutLabel(Panel2, "LabelR", 92, 24, QString::fromStdString(text.ToLabel), true);
     // "To:" ends where "From:" ends, whatever the font's widths.
     LabelR->move(LabelS->geometry().right() + 1 - LabelR->width(), 24);
-    addLayoutLabel(Panel2, "Label7", 9, 40, QStringLiteral("Message:"), true);
+    addLayoutLabel(Panel2, "Label7", 9, 40, QString::fromStdString(text.MessageLabel), true);
     LabelSender = addLayoutLabel(Panel2, "LabelSender", 120, 8, QStringLiteral("LabelSender"));
     LabelRecipient = addLayoutLabel(Panel2, "LabelRecipient", 120, 24, QStringLiteral("LabelRecipient"));
     LabelMessage = addLayoutLabel(Panel2, "LabelMessage", 40, 56, QStringLiteral("Zentrafo Lite"));
@@ -63,8 +64,8 @@ TFormProgress::TFormProgress(Shell& shell, QWidget* parent)
     LabelMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     QFrame* Panel4 = addCardPanel(Panel3, "Panel4", QRect(8, 128, 353, 49));
-    addLayoutLabel(Panel4, "Label5", 8, 8, QStringLiteral("You can order the full version of Tilvaro from"));
-    Label6 = addLayoutLabel(Panel4, "Label6", 24, 24, QString::fromUtf8(MakerWebAddress));
+    addLayoutLabel(Panel4, "Label5", 8, 8, QString::fromStdString(text.OrderLine));
+    Label6 = addLayoutLabel(Panel4, "Label6", 24, 24, QString::fromStdString(text.LinkText));
     QFont linkFont = Label6->font();
     linkFont.setUnderline(true);
     Label6->setFont(linkFont);
@@ -76,12 +77,12 @@ TFormProgress::TFormProgress(Shell& shell, QWidget* parent)
     Label6->installEventFilter(this);
 
     QFrame* Panel1 = addCardPanel(Panel3, "Panel1", QRect(8, 184, 353, 57));
-    addLayoutLabel(Panel1, "Label4", 8, 6, QStringLiteral("How to play?"), true);
-    addLayoutLabel(Panel1, "Label1", 16, 22, QStringLiteral("F2: scramble pieces"));
-    addLayoutLabel(Panel1, "Label2", 16, 38, QStringLiteral("Arrow key: move pieces"));
+    addLayoutLabel(Panel1, "Label4", 8, 6, QString::fromStdString(text.HowToPlay), true);
+    addLayoutLabel(Panel1, "Label1", 16, 22, QString::fromStdString(text.ScrambleKey));
+    addLayoutLabel(Panel1, "Label2", 16, 38, QString::fromStdString(text.ArrowKeys));
 
     auto* ButtonClose = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton),
-                                        QStringLiteral("Start the game"), Panel3);
+                                        QString::fromStdString(text.StartButton), Panel3);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     ButtonClose->setGeometry(8, 248, 353, 25);
     ButtonClose->setDefault(true);
@@ -100,7 +101,7 @@ bool TFormProgress::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormProgress::Label6Click() {
-    shell.openAddress(QString::fromUtf8(MakerWebAddress));
+    shell.openAddress(QString::fromStdString(TheGreetingWindow().LinkAddress));
 }
 
 namespace {

@@ -1,15 +1,13 @@
 // The About box, laid out in pixels.
 #include "aboutbox.h"
 
-#include "buildsettings.h"
 #include "dialogparts.h"
+#include "game/companionwindows.h"
 #include "resource.h"
 #include "widetext.h"
 
 namespace {
 
-constexpr int kClientWidth = 313;
-constexpr int kClientHeight = 188;
 constexpr int kLabel4 = 1004;
 constexpr RECT kGroupBox1{8, 0, 8 + 297, 0 + 89};
 constexpr RECT kGroupBox2{8, 96, 8 + 297, 96 + 49};
@@ -42,8 +40,9 @@ private:
 
     void Build() {
         dpi = WindowDpi(window);
-        SetWindowTextW(window, L"About");
-        SetClientSize(window, S(kClientWidth), S(kClientHeight));
+        const AboutBoxText& text = TheAboutBox();
+        SetWindowTextW(window, Wide(text.Title).c_str());
+        SetClientSize(window, S(text.ClientWidth), S(text.ClientHeight));
         font = CreateLayoutFont(dpi);
         bold = CreateLayoutFont(dpi, true);
         link = CreateLayoutFont(dpi, false, true);
@@ -53,15 +52,14 @@ private:
 
         const int gx = kGroupBox1.left;
         const int gy = kGroupBox1.top;
-        AddLabel(window, -1, S(gx + 104), S(gy + 16), L"Tilvaro Lite - Brindlewood Edition", bold);
-        AddLabel(window, -1, S(gx + 104), S(gy + 32), L"Version " + Wide(TilvaroVersion), font);
-        AddLabel(window, -1, S(gx + 104), S(gy + 48), Wide(RightsNotice), font, SS_NOPREFIX);
-        label4 = AddLabel(window, kLabel4, S(gx + 104), S(gy + 64),
-                          L"Orvenda (" + Wide(MakerWebAddress) + L")", link, SS_NOTIFY | SS_NOPREFIX);
+        AddLabel(window, -1, S(gx + 104), S(gy + 16), Wide(text.Product), bold);
+        AddLabel(window, -1, S(gx + 104), S(gy + 32), Wide(text.Version), font);
+        AddLabel(window, -1, S(gx + 104), S(gy + 48), Wide(text.Rights), font, SS_NOPREFIX);
+        label4 = AddLabel(window, kLabel4, S(gx + 104), S(gy + 64), Wide(text.LinkText), link,
+                          SS_NOTIFY | SS_NOPREFIX);
 
         HWND label5 =
-            AddLabel(window, -1, S(kGroupBox2.left + 8), S(kGroupBox2.top + 12),
-                     L"This software is based in part on the work of the Independent JPEG Group.", font);
+            AddLabel(window, -1, S(kGroupBox2.left + 8), S(kGroupBox2.top + 12), Wide(text.JpegNotice), font);
         SetWindowPos(label5, nullptr, 0, 0, S(229), S(26), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
         for (const RECT& box : {kGroupBox1, kGroupBox2}) {
@@ -72,9 +70,10 @@ private:
             // Below the labels, so its frame never paints over them.
             SetWindowPos(group, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
-        HWND ok = CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  S(120), S(152), S(75), S(25), window,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), instance, nullptr);
+        HWND ok = CreateWindowExW(0, L"BUTTON", Wide(text.OkButton).c_str(),
+                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(120), S(152),
+                                  S(75), S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
+                                  instance, nullptr);
         SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         CentreOnScreen(window);
     }
@@ -110,7 +109,7 @@ private:
             case kLabel4:
                 // The box stays open; a failed open is not reported.
                 if (HIWORD(wParam) == STN_CLICKED)
-                    OpenAddress(Wide(MakerWebAddress) + L"/index.html");
+                    OpenAddress(Wide(TheAboutBox().LinkAddress));
                 return TRUE;
             case IDOK:
             case IDCANCEL:

@@ -3,21 +3,22 @@
 #include "gamewindow.h"
 
 #include "dialogparts.h"
+#include "game/gametexts.h"
+#include "game/gamewindowlayout.h"
 #include "greetingwindow.h"
 #include "thumbnailwindow.h"
+#include "widetext.h"
 
 #include <commctrl.h>
 #include <exception>
+#include <mmsystem.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"TilvaroGame";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
-constexpr int kLayoutClientWidth = 688;
-constexpr int kLayoutClientHeight = 434;
-constexpr int kStatusBarHeight = 19;
-constexpr int kPanelWidths[3] = {175, 150, 200};
 constexpr int kTimer = 1;
 
 // Fires once, after the first board has reached the screen: then the tune and the greeting.
@@ -51,20 +52,23 @@ void GameWindow::Register(HINSTANCE instance) {
 GameWindow::GameWindow(HINSTANCE instance, std::future<CardAhead> ahead)
     : instance(instance), files({}, std::move(ahead)) {
     game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &mediaPlayer});
+    const GameWindowLayout& layout = TheGameWindow();
     CreateMenus();
-    CreateWindowExW(0, kClassName, L"Tilvaro Lite", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kLayoutClientWidth,
-                    kLayoutClientHeight, nullptr, menuBar, instance, this);
+    CreateWindowExW(0, kClassName, Wide(layout.Title).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                    layout.ClientWidth, layout.ClientHeight, nullptr, menuBar, instance, this);
     mediaPlayer.SetNotifyWindow(window);
     const int dpi = WindowDpi(window);
-    SetClientSize(window, Scaled(kLayoutClientWidth, dpi), Scaled(kLayoutClientHeight, dpi));
+    SetClientSize(window, Scaled(layout.ClientWidth, dpi), Scaled(layout.ClientHeight, dpi));
     CreateStatusBar();
     CentreOnWorkArea();
     // The game's timer runs from the start; a tick while no game is on does nothing.
-    SetTimer(window, kTimer, 250, nullptr);
+    SetTimer(window, kTimer, layout.TickMilliseconds, nullptr);
     game->FormCreate();
 }
 
 GameWindow::~GameWindow() {
+    if (beatTimer != 0)
+        timeKillEvent(beatTimer);
     // The companions refer to the game's pictures and to this window: they go first.
     thumbnail.reset();
     greeting.reset();
@@ -78,25 +82,27 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::CreateMenus() {
-    HMENU game1 = CreatePopupMenu();
-    AppendMenuW(game1, MF_STRING, ScrambleMenu, L"&Scramble\tF2");
-    AppendMenuW(game1, MF_STRING, UnscrambleMenu, L"&Unscramble\tF3");
-    AppendMenuW(game1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(game1, MF_STRING, Exit1, L"E&xit");
-    HMENU options1 = CreatePopupMenu();
-    AppendMenuW(options1, MF_STRING, ShowthumbnailMenu, L"&Show thumbnail");
-    AppendMenuW(options1, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(options1, MF_STRING, MusiconMenu, L"&Music on");
-    AppendMenuW(options1, MF_STRING, SoundonMenu, L"So&und on");
-    HMENU help1 = CreatePopupMenu();
-    AppendMenuW(help1, MF_STRING, AboutMenu, L"&About");
+    std::vector<ACCEL> keys;
     menuBar = CreateMenu();
-    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(game1), L"&Game");
-    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(options1), L"&Options");
-    AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(help1), L"&Help");
-
-    ACCEL keys[] = {{FVIRTKEY, VK_F2, ScrambleMenu}, {FVIRTKEY, VK_F3, UnscrambleMenu}};
-    accelerators = CreateAcceleratorTableW(keys, 2);
+    for (const Menu& menu : TheGameWindow().Menus) {
+        HMENU popup = CreatePopupMenu();
+        for (const MenuEntry& entry : menu.Entries) {
+            if (entry.IsSeparator()) {
+                AppendMenuW(popup, MF_SEPARATOR, 0, nullptr);
+                continue;
+            }
+            const UINT id = kFirstCommand + static_cast<UINT>(entry.Command);
+            std::wstring label = Wide(entry.Label);
+            if (entry.FunctionKey > 0) {
+                label += L"\tF" + std::to_wstring(entry.FunctionKey);
+                keys.push_back(
+                    ACCEL{FVIRTKEY, static_cast<WORD>(VK_F1 + entry.FunctionKey - 1), static_cast<WORD>(id)});
+            }
+            AppendMenuW(popup, MF_STRING, id, label.c_str());
+        }
+        AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), Wide(menu.Label).c_str());
+    }
+    accelerators = CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size()));
 }
 
 void GameWindow::CreateStatusBar() {
@@ -109,11 +115,12 @@ void GameWindow::CreateStatusBar() {
 
 void GameWindow::ScaleStatusBar() {
     const int dpi = WindowDpi(window);
-    statusHeight = Scaled(kStatusBarHeight, dpi);
+    const GameWindowLayout& layout = TheGameWindow();
+    statusHeight = Scaled(layout.StatusBarHeight, dpi);
     int edges[3] = {};
     int right = 0;
     for (int i = 0; i < 3; ++i)
-        edges[i] = right += Scaled(kPanelWidths[i], dpi);
+        edges[i] = right += Scaled(layout.PanelWidths[i], dpi);
     SendMessageW(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(edges));
     LayOutStatusBar();
 }
@@ -193,7 +200,7 @@ LRESULT CALLBACK GameWindow::Proc(HWND window, UINT message, WPARAM wParam, LPAR
     } catch (const std::exception& e) {
         self->ShowApplicationError(e.what());
     } catch (...) {
-        self->ShowApplicationError("An unknown error occurred");
+        self->ShowApplicationError(GameText::UnknownError);
     }
     return 0;
 }
@@ -202,6 +209,13 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case kThumbnailClosed:
         game->ThumbnailClosed();
+        return 0;
+    case kBeat:
+        // Only the latest request's beat counts: one replaced while its message waited is dropped.
+        if (static_cast<uint64_t>(wParam) == beatRequest) {
+            beatTimer = 0;
+            game->Beat();
+        }
         return 0;
     case MM_MCINOTIFY:
         mediaPlayer.Notified();
@@ -300,29 +314,9 @@ LRESULT GameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void GameWindow::OnCommand(int id) {
-    switch (id) {
-    case ScrambleMenu:
-        game->ScrambleMenuClick();
-        break;
-    case UnscrambleMenu:
-        game->UnscrambleMenuClick();
-        break;
-    case Exit1:
-        game->Exit1Click();
-        break;
-    case ShowthumbnailMenu:
-        game->ShowthumbnailMenuClick();
-        break;
-    case MusiconMenu:
-        game->MusiconMenuClick();
-        break;
-    case SoundonMenu:
-        game->SoundonMenuClick();
-        break;
-    case AboutMenu:
-        game->AboutMenuClick();
-        break;
-    }
+    const int command = id - kFirstCommand;
+    if (command >= static_cast<int>(GameCommand::Scramble) && command <= static_cast<int>(GameCommand::About))
+        game->Command(static_cast<GameCommand>(command));
 }
 
 void GameWindow::OnKeyUp(WPARAM key) {

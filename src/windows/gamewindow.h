@@ -20,16 +20,8 @@ class ThumbnailWindow;
 
 class GameWindow : private GameFrontEnd {
 public:
-    // The menu items' command numbers.
-    enum Command : int {
-        ScrambleMenu = 101,
-        UnscrambleMenu,
-        Exit1,
-        ShowthumbnailMenu,
-        MusiconMenu,
-        SoundonMenu,
-        AboutMenu,
-    };
+    // A menu item's command number: this plus the game's command.
+    static constexpr int kFirstCommand = 101;
 
     // ahead: the program's own card, being read on another thread.
     GameWindow(HINSTANCE instance, std::future<CardAhead> ahead);
@@ -50,6 +42,8 @@ public:
 private:
     // The thumbnail's close box, told to the game window once the close has been handled.
     static constexpr UINT kThumbnailClosed = WM_APP + 2;
+    // The beat the game asked for; wParam tells which request it answers.
+    static constexpr UINT kBeat = WM_APP + 3;
 
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,6 +63,25 @@ private:
     void Paint();
     void CentreOnWorkArea();
     const GamePicture& StoneTexture();
+    // The owner of a box the game opens: the greeting while it is up, since a box opened under
+    // the game window would lie beneath it, and owned windows stay above their owner. The game
+    // window is kept from input meanwhile, as a box's own owner is, and has the keys back after.
+    class BoxOwner {
+    public:
+        explicit BoxOwner(GameWindow& game);
+        ~BoxOwner();
+        BoxOwner(const BoxOwner&) = delete;
+        BoxOwner& operator=(const BoxOwner&) = delete;
+        HWND Handle() const { return owner; }
+
+    private:
+        GameWindow& game;
+        HWND owner;
+        HWND active;
+    };
+    // The application's own error display, for what escapes the game's rules.
+    void ShowApplicationError(const std::string& text);
+    static void CALLBACK BeatDue(UINT timer, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR);
 
     // What the game asks of the window.
     void InvalidateBoard() override;
@@ -78,12 +91,11 @@ private:
     void SetBusy(bool busy) override;
     void ScreenSize(int32_t& width, int32_t& height) override;
     void SetTimerRunning(bool running) override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void SetMenuEnabled(MenuItem item, bool enabled) override;
-    void SetMenuChecked(MenuItem item, bool checked) override;
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                              MessageButtons buttons) override;
-    void ShowApplicationError(const std::string& text) override;
+    void RequestBeat(uint32_t delay) override;
+    void SetStatusText(StatusPanel panel, const std::string& text) override;
+    void SetMenuEnabled(GameCommand item, bool enabled) override;
+    void SetMenuChecked(GameCommand item, bool checked) override;
+    void ShowMessage(const GameMessage& message) override;
     void SetGreetingTexts(const GreetingTexts& texts) override;
     void ShowGreeting() override;
     void ShowThumbnail(const GamePicture* picture) override;
@@ -104,7 +116,12 @@ private:
     // Which arrow keys are down as this window has seen their presses and releases.
     bool arrowHeld[4] = {false, false, false, false};
     int showCommand = SW_SHOWNORMAL;
-    int statusHeight = 19;
+    int statusHeight = 0;
+    // The multimedia timer of the beat asked for last, and that request's number: the timer's own
+    // number, or one above any timer's for a beat posted at once.
+    UINT beatTimer = 0;
+    uint64_t beatRequest = 0;
+    uint64_t postedBeats = uint64_t{1} << 32;
 
     WinFiles files;
     PlaySoundSounds sounds;

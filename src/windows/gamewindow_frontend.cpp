@@ -1,31 +1,12 @@
 // What the game asks of the Win32 window: menus, status panels, message boxes, the companion windows.
 #include "aboutbox.h"
+#include "game/companionwindows.h"
 #include "gamewindow.h"
 #include "greetingwindow.h"
 #include "thumbnailwindow.h"
 #include "widetext.h"
 
 #include <commctrl.h>
-
-namespace {
-
-UINT MenuId(MenuItem item) {
-    switch (item) {
-    case MenuItem::Scramble:
-        return GameWindow::ScrambleMenu;
-    case MenuItem::Unscramble:
-        return GameWindow::UnscrambleMenu;
-    case MenuItem::ShowThumbnail:
-        return GameWindow::ShowthumbnailMenu;
-    case MenuItem::MusicOn:
-        return GameWindow::MusiconMenu;
-    case MenuItem::SoundOn:
-        return GameWindow::SoundonMenu;
-    }
-    return 0;
-}
-
-} // namespace
 
 void GameWindow::SetBusy(bool on) {
     busy = on;
@@ -43,29 +24,52 @@ void GameWindow::ScreenSize(int32_t& width, int32_t& height) {
 
 void GameWindow::SetTimerRunning(bool running) {
     if (running)
-        SetTimer(window, 1, 250, nullptr);
+        SetTimer(window, 1, TheGameWindow().TickMilliseconds, nullptr);
     else
         KillTimer(window, 1);
 }
 
-void GameWindow::SetStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < 3)
-        SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(panel),
-                     reinterpret_cast<LPARAM>(Wide(text).c_str()));
+void CALLBACK GameWindow::BeatDue(UINT timer, UINT, DWORD_PTR window, DWORD_PTR, DWORD_PTR) {
+    // On the timer's own thread: only a message to the window, which may be gone by now.
+    PostMessageW(reinterpret_cast<HWND>(window), kBeat, timer, 0);
 }
 
-void GameWindow::SetMenuEnabled(MenuItem item, bool enabled) {
-    EnableMenuItem(menuBar, MenuId(item), MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+void GameWindow::RequestBeat(uint32_t delay) {
+    // A multimedia timer, on the 1 ms grain the clock asked for: a window timer's grain is 10 ms or
+    // more, which would stretch a slide's 3 ms beats. It posts, so the beat comes through the
+    // message loop, in a box's loop too.
+    if (beatTimer != 0)
+        timeKillEvent(beatTimer);
+    beatTimer = 0;
+    if (delay > 0)
+        beatTimer = timeSetEvent(delay, 1, BeatDue, reinterpret_cast<DWORD_PTR>(window),
+                                 TIME_ONESHOT | TIME_CALLBACK_FUNCTION);
+    if (beatTimer != 0) {
+        beatRequest = beatTimer;
+        return;
+    }
+    beatRequest = ++postedBeats;
+    PostMessageW(window, kBeat, static_cast<WPARAM>(beatRequest), 0);
 }
 
-void GameWindow::SetMenuChecked(MenuItem item, bool checked) {
-    CheckMenuItem(menuBar, MenuId(item), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+void GameWindow::SetStatusText(StatusPanel panel, const std::string& text) {
+    SendMessageW(statusBar, SB_SETTEXTW, static_cast<WPARAM>(panel),
+                 reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
-MessageAnswer GameWindow::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                                      MessageButtons buttons) {
-    UINT style = buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK;
-    switch (icon) {
+void GameWindow::SetMenuEnabled(GameCommand item, bool enabled) {
+    EnableMenuItem(menuBar, kFirstCommand + static_cast<UINT>(item),
+                   MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void GameWindow::SetMenuChecked(GameCommand item, bool checked) {
+    CheckMenuItem(menuBar, kFirstCommand + static_cast<UINT>(item),
+                  MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void GameWindow::ShowMessage(const GameMessage& message) {
+    UINT style = message.Buttons == MessageButtons::YesNo ? MB_YESNO : MB_OK;
+    switch (message.Icon) {
     case MessageIcon::Error:
         style |= MB_ICONERROR;
         break;
@@ -77,20 +81,38 @@ MessageAnswer GameWindow::ShowMessage(const std::string& text, const std::string
         break;
     }
     EnsureVisible();
-    const GreetingWindow::BoxAbove above(greeting.get());
-    const int answer = MessageBoxW(window, Wide(text).c_str(), Wide(title).c_str(), style);
-    if (buttons == MessageButtons::Ok)
-        return MessageAnswer::Ok;
-    return answer == IDYES ? MessageAnswer::Yes : MessageAnswer::No;
+    int answer = IDOK;
+    {
+        const BoxOwner owner(*this);
+        answer = MessageBoxW(owner.Handle(), Wide(message.Text).c_str(), Wide(message.Title).c_str(), style);
+    }
+    game->MessageAnswered(message.Buttons == MessageButtons::Ok ? MessageAnswer::Ok
+                          : answer == IDYES                     ? MessageAnswer::Yes
+                                                                : MessageAnswer::No);
+}
+
+GameWindow::BoxOwner::BoxOwner(GameWindow& game) : game(game), owner(game.window), active(GetActiveWindow()) {
+    if (game.greeting && game.greeting->IsUp()) {
+        owner = game.greeting->Handle();
+        EnableWindow(game.window, FALSE);
+    }
+}
+
+GameWindow::BoxOwner::~BoxOwner() {
+    if (owner == game.window)
+        return;
+    EnableWindow(game.window, TRUE);
+    // The box hands the activation to its owner, the greeting; the window that had it takes it back.
+    if (active != nullptr && IsWindow(active) && IsWindowVisible(active))
+        SetActiveWindow(active);
 }
 
 void GameWindow::ShowApplicationError(const std::string& text) {
-    std::string shown = text;
-    if (!shown.empty() && shown.back() != '.')
-        shown += '.';
+    const GameMessage message = ApplicationErrorMessage(text);
     EnsureVisible();
-    const GreetingWindow::BoxAbove above(greeting.get());
-    MessageBoxW(window, Wide(shown).c_str(), L"Tilvaro", MB_OK | MB_ICONERROR);
+    const BoxOwner owner(*this);
+    MessageBoxW(owner.Handle(), Wide(message.Text).c_str(), Wide(message.Title).c_str(),
+                MB_OK | MB_ICONERROR);
 }
 
 void GameWindow::SetGreetingTexts(const GreetingTexts& texts) {
@@ -114,9 +136,10 @@ void GameWindow::ShowThumbnail(const GamePicture* picture) {
     thumbnail = std::make_unique<ThumbnailWindow>(window, kThumbnailClosed);
     thumbnail->SetPicture(picture);
     thumbnail->Show();
-    // The arrow keys belong to the game, not to the thumbnail.
-    SetForegroundWindow(window);
-    SetFocus(window);
+    if (TheThumbnailWindow().GameWindowKeepsTheKeys) {
+        SetForegroundWindow(window);
+        SetFocus(window);
+    }
 }
 
 void GameWindow::SetThumbnailPicture(const GamePicture* picture) {
@@ -129,8 +152,8 @@ void GameWindow::HideThumbnail() {
 }
 
 void GameWindow::ShowAbout() {
-    const GreetingWindow::BoxAbove above(greeting.get());
-    ShowAboutBox(window);
+    const BoxOwner owner(*this);
+    ShowAboutBox(owner.Handle());
 }
 
 void GameWindow::CloseWindow() {

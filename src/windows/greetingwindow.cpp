@@ -1,15 +1,13 @@
 // The greeting window: bevelled panels, the card's texts, the maker's link and "Start the game".
 #include "greetingwindow.h"
 
-#include "buildsettings.h"
 #include "dialogparts.h"
+#include "game/companionwindows.h"
 #include "resource.h"
 #include "widetext.h"
 
 namespace {
 
-constexpr int kClientWidth = 371;
-constexpr int kClientHeight = 285;
 constexpr int kLabel6 = 1006;
 
 // The panels, in client pixels: the card, the maker's address, how to play.
@@ -65,8 +63,9 @@ int GreetingWindow::S(int pixels) const {
 
 void GreetingWindow::Build() {
     dpi = WindowDpi(window);
-    SetWindowTextW(window, L"Zentrafo Lite - Rendering Puzzle...");
-    SetClientSize(window, S(kClientWidth), S(kClientHeight));
+    const GreetingWindowText& text = TheGreetingWindow();
+    SetWindowTextW(window, Wide(text.Title).c_str());
+    SetClientSize(window, S(text.ClientWidth), S(text.ClientHeight));
     font = CreateLayoutFont(dpi);
     bold = CreateLayoutFont(dpi, true);
     link = CreateLayoutFont(dpi, false, true);
@@ -75,8 +74,8 @@ void GreetingWindow::Build() {
 
     const int px = kPanel2.left;
     const int py = kPanel2.top;
-    HWND labelS = AddLabel(window, -1, S(px + 80), S(py + 8), L"From:", bold);
-    HWND labelR = AddLabel(window, -1, S(px + 92), S(py + 24), L"To:", bold);
+    HWND labelS = AddLabel(window, -1, S(px + 80), S(py + 8), Wide(text.FromLabel), bold);
+    HWND labelR = AddLabel(window, -1, S(px + 92), S(py + 24), Wide(text.ToLabel), bold);
     // "To:" ends where "From:" ends, whatever the font's widths.
     RECT from{};
     RECT to{};
@@ -84,21 +83,20 @@ void GreetingWindow::Build() {
     GetWindowRect(labelR, &to);
     SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0,
                  0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    AddLabel(window, -1, S(px + 9), S(py + 40), L"Message:", bold);
+    AddLabel(window, -1, S(px + 9), S(py + 40), Wide(text.MessageLabel), bold);
     labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), L"LabelSender", font);
     labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), L"LabelRecipient", font);
     labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), L"Zentrafo Lite", font);
 
-    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8),
-             L"You can order the full version of Tilvaro from", font);
-    label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(MakerWebAddress), link,
+    AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8), Wide(text.OrderLine), font);
+    label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(text.LinkText), link,
                       SS_NOTIFY);
 
-    AddLabel(window, -1, S(kPanel1.left + 8), S(kPanel1.top + 6), L"How to play?", bold);
-    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 22), L"F2: scramble pieces", font);
-    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 38), L"Arrow key: move pieces", font);
+    AddLabel(window, -1, S(kPanel1.left + 8), S(kPanel1.top + 6), Wide(text.HowToPlay), bold);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 22), Wide(text.ScrambleKey), font);
+    AddLabel(window, -1, S(kPanel1.left + 16), S(kPanel1.top + 38), Wide(text.ArrowKeys), font);
 
-    HWND button = CreateWindowExW(0, L"BUTTON", L"Start the game",
+    HWND button = CreateWindowExW(0, L"BUTTON", Wide(text.StartButton).c_str(),
                                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, S(8), S(248), S(353),
                                   S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
                                   GetModuleHandleW(nullptr), nullptr);
@@ -123,22 +121,10 @@ void GreetingWindow::Show() {
     }
 }
 
-GreetingWindow::BoxAbove::BoxAbove(GreetingWindow* greeting) {
-    if (greeting == nullptr || greeting->window == nullptr || !IsWindowVisible(greeting->window))
-        return;
-    lowered = greeting->window;
-    SetWindowPos(lowered, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-GreetingWindow::BoxAbove::~BoxAbove() {
-    if (lowered != nullptr && IsWindow(lowered) && IsWindowVisible(lowered))
-        SetWindowPos(lowered, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 void GreetingWindow::Paint() {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
-    RECT all{0, 0, S(kClientWidth), S(kClientHeight)};
+    RECT all{0, 0, S(TheGreetingWindow().ClientWidth), S(TheGreetingWindow().ClientHeight)};
     DrawEdge(dc, &all, EDGE_RAISED, BF_RECT);
     for (RECT panel : {kPanel2, kPanel4, kPanel1}) {
         RECT scaled{S(panel.left), S(panel.top), S(panel.right), S(panel.bottom)};
@@ -173,7 +159,7 @@ INT_PTR GreetingWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         switch (LOWORD(wParam)) {
         case kLabel6:
             if (HIWORD(wParam) == STN_CLICKED)
-                OpenAddress(Wide(MakerWebAddress));
+                OpenAddress(Wide(TheGreetingWindow().LinkAddress));
             return TRUE;
         case IDOK:
         case IDCANCEL:

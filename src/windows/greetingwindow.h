@@ -17,19 +17,8 @@ public:
                        const std::wstring& message);
     void Show();
     HWND Handle() const { return window; }
-
-    // The greeting stays on top of every window but the game's own boxes: while one of them is up it
-    // steps out of the topmost band, which the box, owned by the game window, cannot enter.
-    class BoxAbove {
-    public:
-        explicit BoxAbove(GreetingWindow* greeting);
-        ~BoxAbove();
-        BoxAbove(const BoxAbove&) = delete;
-        BoxAbove& operator=(const BoxAbove&) = delete;
-
-    private:
-        HWND lowered = nullptr;
-    };
+    // The greeting is on screen, on top of every window.
+    bool IsUp() const { return window != nullptr && IsWindowVisible(window); }
 
 private:
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

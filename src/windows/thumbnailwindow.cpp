@@ -2,6 +2,8 @@
 #include "thumbnailwindow.h"
 
 #include "dialogparts.h"
+#include "game/companionwindows.h"
+#include "widetext.h"
 #include "wincanvas.h"
 
 namespace {
@@ -24,8 +26,9 @@ void ThumbnailWindow::Register(HINSTANCE instance) {
 }
 
 ThumbnailWindow::ThumbnailWindow(HWND owner, UINT closeMessage) : owner(owner), closeMessage(closeMessage) {
-    CreateWindowExW(kExStyle, kClassName, L"Thumbnail", kStyle, 210, 142, 172, 151, owner, nullptr,
-                    GetModuleHandleW(nullptr), this);
+    const ThumbnailWindowRule& rule = TheThumbnailWindow();
+    CreateWindowExW(kExStyle, kClassName, Wide(rule.Title).c_str(), kStyle, 210, 142, rule.FirstOuterWidth,
+                    rule.FirstOuterHeight, owner, nullptr, GetModuleHandleW(nullptr), this);
 }
 
 ThumbnailWindow::~ThumbnailWindow() {
@@ -50,7 +53,8 @@ LRESULT CALLBACK ThumbnailWindow::Proc(HWND window, UINT message, WPARAM wParam,
 void ThumbnailWindow::SetPicture(const GamePicture* b) {
     picture = b != nullptr && !b->Empty() ? b : nullptr;
     if (picture != nullptr) {
-        SetClientSize(window, picture->Width / 2, picture->Height / 2);
+        SetClientSize(window, TheThumbnailWindow().ClientWidthFor(picture->Width),
+                      TheThumbnailWindow().ClientHeightFor(picture->Height));
         PlaceInWorkAreaCorner();
     }
     InvalidateRect(window, nullptr, FALSE);
@@ -66,10 +70,9 @@ void ThumbnailWindow::PlaceInWorkAreaCorner() {
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     RECT outer{};
     GetWindowRect(window, &outer);
-    // A one-pixel strip of the desktop stays visible right of and below the window.
-    SetWindowPos(window, nullptr, area.right - (outer.right - outer.left) - 1,
-                 area.bottom - (outer.bottom - outer.top) - 1, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const WindowPoint at = InWorkAreaCorner(TRect{area.left, area.top, area.right, area.bottom},
+                                            outer.right - outer.left, outer.bottom - outer.top);
+    SetWindowPos(window, nullptr, at.X, at.Y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ThumbnailWindow::Paint() {

@@ -19,7 +19,3 @@ uint32_t WinClock::tickCount() {
 int64_t WinClock::secondsSince1970() {
     return static_cast<int64_t>(std::time(nullptr));
 }
-
-void WinClock::sleepMilliseconds(int ms) {
-    Sleep(ms > 0 ? static_cast<DWORD>(ms) : 0);
-}

@@ -1,11 +1,11 @@
-// The game's clock on Windows: the system's tick, the calendar time, and sleeps at millisecond grain.
+// The game's clock on Windows: the system's tick and the calendar time.
 #pragma once
 
 #include "game/clock.h"
 
 class WinClock : public Clock {
 public:
-    // Asks the system for a 1 ms timer resolution while the player runs: a slide's 3 ms pauses
+    // Asks the system for a 1 ms timer resolution while the player runs: a slide's 3 ms beats
     // would otherwise last a whole scheduler quantum (about 15 ms) each.
     WinClock();
     ~WinClock() override;
@@ -14,7 +14,6 @@ public:
 
     uint32_t tickCount() override;
     int64_t secondsSince1970() override;
-    void sleepMilliseconds(int ms) override;
 
 private:
     bool fineTimer = false;

@@ -1,20 +1,18 @@
 // The card game's rules against a front end that records what it is asked: start-up and what each
 // damaged card leaves undone, shut-down, the questions, the clock, the solve, the tune, the thumbnail.
 #include "fakegame.h"
-
 #include "game/elapsedtime.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace {
 
-// The messages and application errors shown, in order.
+// The boxes shown, in order.
 std::vector<std::string> Shown(const RecordingFrontEnd& frontEnd) {
     std::vector<std::string> shown;
     for (const std::string& entry : frontEnd.Log)
-        if (entry.rfind("message ", 0) == 0 || entry.rfind("error ", 0) == 0)
+        if (entry.rfind("message ", 0) == 0)
             shown.push_back(entry);
     return shown;
 }
@@ -70,26 +68,89 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
         {"a picture and a tune", Card(5000, 300), false, "", true, {}, true, true, true},
         {"a BMP picture", Card(5000, 0, true), false, "", true, {}, true, true, true},
         {"numbers, no tune", Card(0, 0), false, "", true, {}, true, true, true},
-        {"no card at all", Unreadable(), false, "", true,
-         {"message Cannot read the image. Please contact your vendor."}, false, false, false},
-        {"the picture cut short", WithPictureError(), false, "", true,
-         {"message Cannot read the image because the exe file could be corrupted."}, false, false, false},
-        {"the tune cut short", WithTuneError(), false, "", true,
-         {"message Cannot read the image because the midi file could be corrupted."}, false, false, false},
-        {"a picture declared beyond its bound", WithPictureBeyondItsBound(), false, "", true,
-         {"message Cannot read the image because the exe file could be corrupted."}, false, false, false},
-        {"a tune declared beyond its bound", WithTuneBeyondItsBound(), false, "", true,
-         {"message Cannot read the image because the midi file could be corrupted."}, false, false, false},
+        {"no card at all",
+         Unreadable(),
+         false,
+         "",
+         true,
+         {"message Cannot read the image. Please contact your vendor."},
+         false,
+         false,
+         false},
+        {"the picture cut short",
+         WithPictureError(),
+         false,
+         "",
+         true,
+         {"message Cannot read the image because the exe file could be corrupted."},
+         false,
+         false,
+         false},
+        {"the tune cut short",
+         WithTuneError(),
+         false,
+         "",
+         true,
+         {"message Cannot read the image because the midi file could be corrupted."},
+         false,
+         false,
+         false},
+        {"a picture declared beyond its bound",
+         WithPictureBeyondItsBound(),
+         false,
+         "",
+         true,
+         {"message Cannot read the image because the exe file could be corrupted."},
+         false,
+         false,
+         false},
+        {"a tune declared beyond its bound",
+         WithTuneBeyondItsBound(),
+         false,
+         "",
+         true,
+         {"message Cannot read the image because the midi file could be corrupted."},
+         false,
+         false,
+         false},
         // The greeting still comes, over an empty board.
-        {"a picture no decoder reads", Card(5000, 0), false, "", false, {"message Unable to open " + jpeg + "."},
-         true, false, false},
-        {"no private folder", Card(5000, 0), true, "", true,
-         {"error The temporary folder could not be created.", "error The temporary folder could not be created."},
-         false, false, std::nullopt},
+        {"a picture no decoder reads",
+         Card(5000, 0),
+         false,
+         "",
+         false,
+         {"message Unable to open " + jpeg + "."},
+         true,
+         false,
+         false},
+        {"no private folder",
+         Card(5000, 0),
+         true,
+         "",
+         true,
+         {"message The temporary folder could not be created.",
+          "message The temporary folder could not be created."},
+         false,
+         false,
+         std::nullopt},
         // Numbers need no folder; the click is lost, the game is not.
-        {"numbers without a private folder", Card(0, 0), true, "", true,
-         {"error The temporary folder could not be created."}, true, true, true},
-        {"a full disk", Card(5000, 0), false, jpeg, true, {"error Cannot write " + jpeg + "."}, false, false,
+        {"numbers without a private folder",
+         Card(0, 0),
+         true,
+         "",
+         true,
+         {"message The temporary folder could not be created."},
+         true,
+         true,
+         true},
+        {"a full disk",
+         Card(5000, 0),
+         false,
+         jpeg,
+         true,
+         {"message Cannot write " + jpeg + "."},
+         false,
+         false,
          std::nullopt},
     };
     for (const Case& c : cases) {
@@ -102,13 +163,13 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
         EXPECT_EQ(Shown(fake.frontEnd), c.shown);
         EXPECT_EQ(fake.game.PictureBitmap != nullptr, c.board);
         EXPECT_EQ(Logged(fake.frontEnd, "greeting"), c.greeted);
-        const auto enabled = [&](MenuItem item) {
+        const auto enabled = [&](GameCommand item) {
             const auto found = fake.frontEnd.Enabled.find(item);
             return found == fake.frontEnd.Enabled.end() || found->second;
         };
         if (c.playable) {
-            EXPECT_EQ(enabled(MenuItem::Scramble), *c.playable);
-            EXPECT_EQ(enabled(MenuItem::Unscramble), *c.playable);
+            EXPECT_EQ(enabled(GameCommand::Scramble), *c.playable);
+            EXPECT_EQ(enabled(GameCommand::Unscramble), *c.playable);
         }
         // Whatever happened, closing leaves nothing behind.
         fake.game.FormClose();
@@ -121,14 +182,14 @@ TEST(CardGameStartUp, ThePicturesTuneAndGreetingComeFromTheCard) {
     FakeGame fake;
     ASSERT_TRUE(fake.Start(Card(5000, 300)));
     EXPECT_EQ(fake.files.Written, (std::map<std::string, std::size_t>{{"/tmp/tilvaro-1/click.wav", 4},
-                                                                       {"/tmp/tilvaro-1/tilvaro.jpg", 5000},
-                                                                       {"/tmp/tilvaro-1/tilvaro.mid", 300}}));
+                                                                      {"/tmp/tilvaro-1/tilvaro.jpg", 5000},
+                                                                      {"/tmp/tilvaro-1/tilvaro.mid", 300}}));
     EXPECT_TRUE(Logged(fake.frontEnd, "fit 120x90"));
     EXPECT_EQ(fake.frontEnd.Log.back(), "greeting");
     EXPECT_EQ(fake.frontEnd.Greeting.Sender, "Ann");
     EXPECT_EQ(fake.frontEnd.Greeting.Message, "Caf\xC3\xA9 & cake"); // the card's bytes are Windows-1252
     EXPECT_EQ(fake.tune.State, MediaMode::Playing);
-    EXPECT_EQ(fake.frontEnd.Checked[MenuItem::MusicOn], true);
+    EXPECT_EQ(fake.frontEnd.Checked[GameCommand::MusicOn], true);
     EXPECT_EQ(fake.frontEnd.Panels[1], "3 x 4 (12 pieces)");
     EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:00:00");
 
@@ -139,7 +200,7 @@ TEST(CardGameStartUp, ThePicturesTuneAndGreetingComeFromTheCard) {
     ASSERT_TRUE(plain.Start(card));
     EXPECT_EQ(plain.frontEnd.Greeting.Message, DefaultGreeting());
     EXPECT_TRUE(Logged(plain.frontEnd, "numbers"));
-    EXPECT_FALSE(plain.frontEnd.Enabled[MenuItem::MusicOn]);
+    EXPECT_FALSE(plain.frontEnd.Enabled[GameCommand::MusicOn]);
     EXPECT_NE(plain.tune.State, MediaMode::Playing);
 }
 
@@ -212,15 +273,17 @@ TEST(CardGamePlay, TheLastSlideCongratulatesAndTheSoundSwitchDecidesWhatIsHeardA
         ASSERT_TRUE(fake.Start(card));
         if (!soundOn)
             fake.game.SoundonMenuClick();
-        EXPECT_EQ(fake.frontEnd.Checked[MenuItem::SoundOn], soundOn);
+        EXPECT_EQ(fake.frontEnd.Checked[GameCommand::SoundOn], soundOn);
         // Two slides from solved: one away, one back.
         fake.game.Idle = false;
         fake.game.StartTick = fake.clock.Tick;
         fake.clock.Tick += 75'000;
         fake.game.FormKeyDown(ArrowKey::Right);
+        fake.FinishSlides();
         ASSERT_FALSE(fake.game.Puzzle.IsSolved());
         EXPECT_FALSE(fake.frontEnd.Repaints.empty());
         fake.game.FormKeyDown(ArrowKey::Left);
+        fake.FinishSlides();
         ASSERT_TRUE(fake.game.Puzzle.IsSolved());
 
         EXPECT_TRUE(fake.game.Idle);
@@ -248,7 +311,7 @@ TEST(CardGameMusic, TheTuneLoopsUntilSwitchedOffAndAFailingDeviceStaysQuiet) {
 
     fake.tune.Commands.clear();
     fake.game.MusiconMenuClick();
-    EXPECT_FALSE(fake.frontEnd.Checked[MenuItem::MusicOn]);
+    EXPECT_FALSE(fake.frontEnd.Checked[GameCommand::MusicOn]);
     // The stop's own notification does not start it again.
     EXPECT_EQ(fake.tune.Commands, std::vector<std::string>{"stop"});
     fake.game.MusiconMenuClick();
@@ -261,7 +324,9 @@ TEST(CardGameMusic, TheTuneLoopsUntilSwitchedOffAndAFailingDeviceStaysQuiet) {
     ASSERT_TRUE(quiet.Start(Card(5000, 300)));
     EXPECT_TRUE(Shown(quiet.frontEnd).empty());
     quiet.game.MusiconMenuClick();
-    EXPECT_EQ(quiet.frontEnd.ApplicationErrors, std::vector<std::string>{kNoDeviceOpen});
+    ASSERT_EQ(Shown(quiet.frontEnd), std::vector<std::string>{"message " + std::string(kNoDeviceOpen) + "."});
+    EXPECT_EQ(quiet.frontEnd.Messages.back().Title, "Tilvaro");
+    EXPECT_EQ(quiet.frontEnd.Messages.back().Icon, MessageIcon::Error);
 }
 
 TEST(CardGameThumbnail, ShowsThePictureWithoutBevelsAndLetsItGoWhenHidden) {
@@ -272,7 +337,7 @@ TEST(CardGameThumbnail, ShowsThePictureWithoutBevelsAndLetsItGoWhenHidden) {
     EXPECT_EQ(fake.frontEnd.PicturesRead, readAtStart + 1);
     ASSERT_NE(fake.frontEnd.ThumbnailPictures.back(), nullptr);
     EXPECT_EQ(fake.frontEnd.ThumbnailPictures.back()->Pixels, RecordingFrontEnd::Picture(120, 90).Pixels);
-    EXPECT_TRUE(fake.frontEnd.Checked[MenuItem::ShowThumbnail]);
+    EXPECT_TRUE(fake.frontEnd.Checked[GameCommand::ShowThumbnail]);
 
     // Unscrambling reads the picture again; the thumbnail is never left with the old one.
     fake.game.UnscrambleMenuClick();
@@ -283,6 +348,125 @@ TEST(CardGameThumbnail, ShowsThePictureWithoutBevelsAndLetsItGoWhenHidden) {
     // Its own close button is the menu's switch.
     fake.game.ThumbnailClosed();
     EXPECT_EQ(fake.frontEnd.Log.back(), "thumbnail hidden");
-    EXPECT_FALSE(fake.frontEnd.Checked[MenuItem::ShowThumbnail]);
+    EXPECT_FALSE(fake.frontEnd.Checked[GameCommand::ShowThumbnail]);
     EXPECT_EQ(fake.game.ThumbnailBitmap, nullptr);
+}
+
+TEST(CardGameTime, ASlideAdvancesOnBeatsAndInputMeanwhileWaitsItsTurn) {
+    FakeGame fake;
+    CardRead card = Card(5000, 0);
+    card.trailer->BoardMode = 1; // the gap at the bottom right
+    ASSERT_TRUE(fake.Start(card));
+    fake.game.Idle = false;
+    const int32_t gapCol = fake.game.Puzzle.GapCol();
+    fake.frontEnd.Repaints.clear();
+
+    // The first frame is painted at once, then nothing moves until the beats come.
+    fake.game.FormKeyDown(ArrowKey::Right);
+    ASSERT_TRUE(fake.game.Sliding());
+    EXPECT_EQ(fake.frontEnd.Repaints.size(), 1u);
+    EXPECT_EQ(fake.frontEnd.Beats, std::vector<uint32_t>{3});
+    // A key, a click and a command that come meanwhile are kept, not taken.
+    fake.game.FormKeyDown(ArrowKey::Left);
+    fake.game.FormMouseDown(0, 0);
+    fake.game.Command(GameCommand::About);
+    EXPECT_FALSE(Logged(fake.frontEnd, "about"));
+    for (int frame = 1; frame < 15; ++frame) {
+        fake.clock.Tick += 3;
+        fake.game.Beat();
+    }
+    EXPECT_EQ(fake.frontEnd.Repaints.size(), 15u);
+    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+    EXPECT_TRUE(fake.sounds.Played.empty());
+    // The beat after the last frame lays the tiles down with the click, and the kept key slides next.
+    fake.clock.Tick += 3;
+    fake.game.Beat();
+    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol - 1);
+    EXPECT_EQ(fake.sounds.Played, std::vector<std::string>{"/tmp/tilvaro-1/click.wav"});
+    EXPECT_TRUE(fake.game.Sliding());
+    fake.FinishSlides();
+    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+    // The solve's box came first, then the kept click on the solved board asked to scramble, then
+    // the About box came.
+    EXPECT_EQ(Shown(fake.frontEnd),
+              (std::vector<std::string>{"message " + CongratulationText(0),
+                                        "message Do you want to scramble the puzzle?"}));
+    EXPECT_EQ(fake.frontEnd.Log.back(), "about");
+    // A stray beat after the slide does nothing.
+    fake.game.Beat();
+    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+}
+
+TEST(CardGameTime, FramesKeepTheirPaceWhenAPaintRunsLate) {
+    FakeGame fake;
+    CardRead card = Card(5000, 0);
+    card.trailer->BoardMode = 1;
+    ASSERT_TRUE(fake.Start(card));
+    fake.game.Idle = false;
+    fake.game.FormKeyDown(ArrowKey::Right);
+    // The first beat came on time, the second 7 ms late: the frames due meanwhile follow at once,
+    // then the beat keeps the slide's own pace again.
+    fake.clock.Tick += 3;
+    fake.game.Beat();
+    fake.clock.Tick += 10;
+    fake.game.Beat();
+    fake.game.Beat();
+    fake.game.Beat();
+    EXPECT_EQ(fake.frontEnd.Beats, (std::vector<uint32_t>{3, 3, 0, 0, 2}));
+}
+
+TEST(CardGameQuestions, AnAnswerComesBackAsACallAndNothingWaitsMeanwhile) {
+    FakeGame fake;
+    fake.frontEnd.AnswerAtOnce = false;
+    ASSERT_TRUE(fake.Start(Card(5000, 0)));
+    ASSERT_FALSE(fake.frontEnd.BoxUp);
+
+    // A click on the unscrambled board asks; clicks and keys meanwhile wait behind the question.
+    fake.game.FormMouseDown(10, 10);
+    ASSERT_TRUE(fake.frontEnd.BoxUp);
+    fake.game.FormMouseDown(10, 10);
+    fake.game.FormKeyDown(ArrowKey::Left);
+    EXPECT_EQ(fake.frontEnd.Messages.size(), 1u);
+    EXPECT_TRUE(fake.game.Idle);
+    fake.frontEnd.Answers = {MessageAnswer::Yes};
+    fake.frontEnd.Answer();
+    EXPECT_FALSE(fake.game.Idle);
+
+    // The exit question is asked once however often the window is closed, and a Yes closes it.
+    fake.FinishSlides();
+    EXPECT_FALSE(fake.game.FormCloseQuery());
+    EXPECT_FALSE(fake.game.FormCloseQuery());
+    EXPECT_EQ(fake.frontEnd.Messages.back().Text, "Do you really want to exit this program?");
+    fake.frontEnd.Answers = {MessageAnswer::No};
+    fake.frontEnd.Answer();
+    EXPECT_FALSE(Logged(fake.frontEnd, "close"));
+    EXPECT_FALSE(fake.game.FormCloseQuery());
+    fake.frontEnd.Answers = {MessageAnswer::Yes};
+    fake.frontEnd.Answer();
+    EXPECT_EQ(fake.frontEnd.Log.back(), "close");
+    EXPECT_TRUE(fake.game.FormCloseQuery());
+}
+
+TEST(CardGameQuestions, TheExitQuestionWaitsForASlideAndTheGreetingForAStartUpBox) {
+    FakeGame fake;
+    fake.frontEnd.AnswerAtOnce = false;
+    CardRead card = Card(5000, 0);
+    card.trailer->BoardMode = 1;
+    ASSERT_TRUE(fake.Start(card));
+    fake.game.Idle = false;
+    fake.game.FormKeyDown(ArrowKey::Right);
+    EXPECT_FALSE(fake.game.FormCloseQuery());
+    EXPECT_FALSE(fake.frontEnd.BoxUp);
+    fake.FinishSlides();
+    ASSERT_TRUE(fake.frontEnd.BoxUp);
+    EXPECT_EQ(fake.frontEnd.Messages.back().Text, "Do you really want to exit this program?");
+
+    FakeGame unreadable;
+    unreadable.frontEnd.AnswerAtOnce = false;
+    unreadable.frontEnd.PictureReadable = false;
+    EXPECT_TRUE(unreadable.Start(Card(5000, 0)));
+    EXPECT_TRUE(unreadable.frontEnd.BoxUp);
+    EXPECT_FALSE(Logged(unreadable.frontEnd, "greeting"));
+    unreadable.frontEnd.Answer();
+    EXPECT_EQ(unreadable.frontEnd.Log.back(), "greeting");
 }

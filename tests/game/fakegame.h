@@ -1,5 +1,6 @@
 // A game with every device replaced by a recorder: the front end writes down what it is asked,
-// answers questions from a queue and reads pictures of a chosen size; the files live in a map.
+// answers questions from a queue (at once, or when the test says) and reads pictures of a chosen
+// size; beats come when the test gives them; the files live in a map.
 #pragma once
 
 #include "game/cardgame.h"
@@ -14,24 +15,22 @@
 #include <string>
 #include <vector>
 
-struct ShownMessage {
-    std::string Text;
-    std::string Title;
-    MessageIcon Icon;
-    MessageButtons Buttons;
-};
-
 class RecordingFrontEnd : public GameFrontEnd {
 public:
     // What happened, one word or phrase per request, in order ("greeting", "thumbnail shown", ...).
     std::vector<std::string> Log;
-    std::vector<ShownMessage> Messages;
-    std::vector<std::string> ApplicationErrors;
+    std::vector<GameMessage> Messages;
     std::deque<MessageAnswer> Answers; // empty: every question is answered No
-    std::map<MenuItem, bool> Enabled;
-    std::map<MenuItem, bool> Checked;
-    std::string Panels[2];
+    // Boxes are answered as they show; otherwise the box stays up until Answer.
+    bool AnswerAtOnce = true;
+    bool BoxUp = false;
+    CardGame* Game = nullptr;
+    std::map<GameCommand, bool> Enabled;
+    std::map<GameCommand, bool> Checked;
+    std::string Panels[3];
     bool TimerRunning = false;
+    // The beats asked for, in milliseconds; a beat is given by calling CardGame::Beat.
+    std::vector<uint32_t> Beats;
     int32_t PictureWidth = 120;
     int32_t PictureHeight = 90;
     bool PictureReadable = true;
@@ -52,24 +51,34 @@ public:
         height = 768;
     }
     void SetTimerRunning(bool running) override { TimerRunning = running; }
-    void SetStatusText(int panel, const std::string& text) override { Panels[panel] = text; }
-    void SetMenuEnabled(MenuItem item, bool enabled) override { Enabled[item] = enabled; }
-    void SetMenuChecked(MenuItem item, bool checked) override { Checked[item] = checked; }
-    MessageAnswer ShowMessage(const std::string& text, const std::string& title, MessageIcon icon,
-                              MessageButtons buttons) override {
-        Messages.push_back({text, title, icon, buttons});
-        Log.push_back("message " + text);
-        if (buttons == MessageButtons::Ok)
-            return MessageAnswer::Ok;
-        if (Answers.empty())
-            return MessageAnswer::No;
-        const MessageAnswer answer = Answers.front();
-        Answers.pop_front();
-        return answer;
+    void RequestBeat(uint32_t delay) override { Beats.push_back(delay); }
+    void SetStatusText(StatusPanel panel, const std::string& text) override {
+        Panels[static_cast<int>(panel)] = text;
     }
-    void ShowApplicationError(const std::string& text) override {
-        ApplicationErrors.push_back(text);
-        Log.push_back("error " + text);
+    void SetMenuEnabled(GameCommand item, bool enabled) override { Enabled[item] = enabled; }
+    void SetMenuChecked(GameCommand item, bool checked) override { Checked[item] = checked; }
+    void ShowMessage(const GameMessage& message) override {
+        if (BoxUp)
+            throw std::logic_error("a box was shown over another: " + message.Text);
+        Messages.push_back(message);
+        Log.push_back("message " + message.Text);
+        BoxUp = true;
+        if (AnswerAtOnce)
+            Answer();
+    }
+    // Closes the box that is up with the next answer of the queue (No when it is empty; OK for a
+    // box without a question).
+    void Answer() {
+        if (!BoxUp)
+            throw std::logic_error("no box is up");
+        MessageAnswer answer = MessageAnswer::Ok;
+        if (Messages.back().Buttons == MessageButtons::YesNo) {
+            answer = Answers.empty() ? MessageAnswer::No : Answers.front();
+            if (!Answers.empty())
+                Answers.pop_front();
+        }
+        BoxUp = false;
+        Game->MessageAnswered(answer);
     }
     void SetGreetingTexts(const GreetingTexts& texts) override { Greeting = texts; }
     void ShowGreeting() override { Log.push_back("greeting"); }
@@ -147,7 +156,6 @@ public:
     uint32_t Tick = 1000;
     uint32_t tickCount() override { return Tick; }
     int64_t secondsSince1970() override { return 1'700'000'000; }
-    void sleepMilliseconds(int) override {}
 };
 
 // A tune player that plays nothing: it records the commands and ends a tune when told to.
@@ -218,6 +226,18 @@ struct FakeGame {
     SteppedClock clock;
     RecordingMediaPlayer tune;
     CardGame game{GameDevices{frontEnd, files, sounds, clock, &tune}};
+
+    FakeGame() { frontEnd.Game = &game; }
+    FakeGame(const FakeGame&) = delete;
+    FakeGame& operator=(const FakeGame&) = delete;
+
+    // Gives the beats a slide asks for, the clock keeping their time, until no slide is under way.
+    void FinishSlides() {
+        for (int guard = 0; game.Sliding() && guard < 10'000; ++guard) {
+            clock.Tick += frontEnd.Beats.empty() ? 0 : frontEnd.Beats.back();
+            game.Beat();
+        }
+    }
 
     // Creation, the first showing and, when the board is ready, the board reaching the screen.
     bool Start(const CardRead& card) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -12,9 +13,9 @@ TEST(SystemClockTest, TickCountsMillisecondsAndTimeCountsSeconds) {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     const uint32_t start = clock.tickCount();
-    clock.sleepMilliseconds(30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const uint32_t elapsed = clock.tickCount() - start;
-    // A lower bound only: the sleep may last longer on a busy machine, never shorter.
+    // A lower bound only: the pause may last longer on a busy machine, never shorter.
     EXPECT_GE(elapsed, 30u);
     EXPECT_LT(elapsed, 60000u); // microseconds or nanoseconds would overshoot this
 

@@ -119,12 +119,26 @@ protected:
         ASSERT_FALSE(form->Game->FirstShow);
     }
 
-    void Key(int key) { QTest::keyClick(form.get(), static_cast<Qt::Key>(key)); }
+    // Gives a slide under way its beats at once, as its timer would over the next milliseconds,
+    // and counts them.
+    int FinishSlides() {
+        int given = 0;
+        for (; form->Game->Sliding() && given < 10'000; ++given)
+            form->Game->Beat();
+        beats += given;
+        return given;
+    }
+
+    void Key(int key) {
+        QTest::keyClick(form.get(), static_cast<Qt::Key>(key));
+        FinishSlides();
+    }
 
     void Click(int32_t col, int32_t row) {
         const TRect& r = form->Game->Puzzle.Tile(col, row).Dest;
         QTest::mouseClick(form->Board, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+        FinishSlides();
     }
 
     QString Panel(int i) const { return form->StatusPanels[i]->text(); }
@@ -139,6 +153,7 @@ protected:
     FakeMediaPlayer* player = nullptr;
     std::unique_ptr<TFormMain> form;
     std::unique_ptr<TFormProgress> progress;
+    int beats = 0;
 };
 
 TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
@@ -350,7 +365,8 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
 
     EXPECT_TRUE(form->Game->Idle);
     EXPECT_FALSE(form->Timer->isActive());
-    EXPECT_EQ(sounds.files, std::vector<std::string>(static_cast<std::size_t>(slides - 1), form->Game->ClickFile));
+    EXPECT_EQ(sounds.files,
+              std::vector<std::string>(static_cast<std::size_t>(slides - 1), form->Game->ClickFile));
     EXPECT_EQ(sounds.events, std::vector<std::string>{"SystemStart"});
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].text, "Congratulations. You have solved the puzzle in 1 minute 5 seconds ");
@@ -441,6 +457,7 @@ TEST_F(GameWindow, HeldArrowKeyRepeatsThatWaitedTooLongAreLetGoButPressesAreKept
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
         event.setTimestamp(stamp);
         QCoreApplication::sendEvent(form.get(), &event);
+        FinishSlides();
         return form->Game->Puzzle.GapCol() != gapBefore;
     };
     // A key every 10 ms, handled every 60 ms: each waits 50 ms longer than the one before.
@@ -452,8 +469,8 @@ TEST_F(GameWindow, HeldArrowKeyRepeatsThatWaitedTooLongAreLetGoButPressesAreKept
         }
         return slid;
     };
-    EXPECT_EQ(run(50'000, true), (std::vector<bool>{true, true, true, false, false, false, false, false, false,
-                                                    false, false, false}));
+    EXPECT_EQ(run(50'000, true), (std::vector<bool>{true, true, true, false, false, false, false, false,
+                                                    false, false, false, false}));
     // After a pause the next key is fresh again.
     clock.tick += 2000;
     EXPECT_TRUE(press(back, 80'000 + 2000 + 60 * 12, false));
@@ -476,7 +493,7 @@ TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     EXPECT_EQ(form->Game->Puzzle.GapRow(), 2);
     EXPECT_EQ(ShownBoard(*form), before);
     EXPECT_TRUE(sounds.files.empty());
-    EXPECT_EQ(clock.sleeps, 0);
+    EXPECT_EQ(beats, 0);
 
     // Arrow keys while idle are ignored.
     form->Game->Idle = true;
@@ -490,7 +507,7 @@ TEST_F(GameWindow, OneAnimatedSlideLeavesTheBoardInTheNewArrangement) {
     // Three tiles of the bottom row slide right at once: 30-pixel tiles, step 2, 15 frames.
     Click(0, 2);
     EXPECT_EQ(form->Game->Puzzle.GapCol(), 0);
-    EXPECT_EQ(clock.sleeps, 15);
+    EXPECT_EQ(beats, 15);
     EXPECT_EQ(form->Game->Puzzle.Tile(1, 2).Number, 9);
     EXPECT_EQ(form->Game->Puzzle.Tile(3, 2).Number, 11);
     ExpectBoardShowsArrangement(*form);
@@ -508,11 +525,17 @@ TEST_F(GameWindow, EachFrameOfASlideShowsTheLineShiftedOverTheBackground) {
     form->Game->Idle = false;
     const QImage picture = form->PictureImage().copy();
     std::vector<QImage> frames;
-    clock.onSleep = [&] { frames.push_back(BoardOnScreen(*form)); };
     // The three tiles of the bottom row slide right toward the gap in the last column, 2 pixels a
     // frame: the screen shows them shifted, the background in the part of the first cell they
-    // have left and in the part of the gap they have not reached yet.
-    Click(0, 2);
+    // have left and in the part of the gap they have not reached yet. Each frame is on screen
+    // before its beat comes.
+    const TRect& r = form->Game->Puzzle.Tile(0, 2).Dest;
+    QTest::mouseClick(form->Board, Qt::LeftButton, {},
+                      QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+    while (form->Game->Sliding()) {
+        frames.push_back(BoardOnScreen(*form));
+        form->Game->Beat();
+    }
     ASSERT_EQ(frames.size(), 15u);
     const QRgb back = qRgb(0, 0, 255);
     for (int frame = 0; frame < 15; ++frame) {
@@ -640,7 +663,8 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         spec.rows = c.size;
         Start(spec);
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString("Unable to open " + form->Game->PictureFile + "."));
+        EXPECT_EQ(dialogs.shown[0].text,
+                  QString::fromStdString("Unable to open " + form->Game->PictureFile + "."));
         EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
         EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
         EXPECT_FALSE(form->ScrambleMenu->isEnabled());
@@ -691,6 +715,8 @@ TEST_F(GameWindow, ExitAsksFirstAndYesRemovesEveryUnpackedFile) {
 
     dialogs.answers = {MessageAnswer::Yes};
     form->Exit1->trigger();
+    // The menu's Exit closes the window once the menu's own handling is over.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(player->calls.back(), "Close");
     EXPECT_FALSE(std::filesystem::exists(unpackedTo));
@@ -842,8 +868,10 @@ TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
 
     // One tile out and back in with sounds on: the solve numbers every cell to show the whole picture.
     form->Game->Idle = false;
-    const int keys[][2] = {{Qt::Key_Left, Qt::Key_Right}, {Qt::Key_Right, Qt::Key_Left},
-                           {Qt::Key_Up, Qt::Key_Down}, {Qt::Key_Down, Qt::Key_Up}};
+    const int keys[][2] = {{Qt::Key_Left, Qt::Key_Right},
+                           {Qt::Key_Right, Qt::Key_Left},
+                           {Qt::Key_Up, Qt::Key_Down},
+                           {Qt::Key_Down, Qt::Key_Up}};
     bool solved = false;
     for (const auto& k : keys) {
         Key(k[0]);

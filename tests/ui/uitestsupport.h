@@ -12,8 +12,8 @@
 #include <QString>
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,21 +47,13 @@ public:
     std::vector<QString> opened;
 };
 
-// A tick the test sets; sleeping takes no time.
+// A tick the test sets.
 class FakeClock : public Clock {
 public:
     uint32_t tickCount() override { return tick; }
     int64_t secondsSince1970() override { return seconds; }
-    void sleepMilliseconds(int) override {
-        ++sleeps;
-        if (onSleep)
-            onSleep();
-    }
     uint32_t tick = 1000;
     int64_t seconds = 1700000000;
-    int sleeps = 0;
-    // Called at every pause, as between the frames of a slide.
-    std::function<void()> onSleep;
 };
 
 // A device that behaves like the tune player: Open fails for a missing file or when told to,
