@@ -235,6 +235,36 @@ def debian_package(path, cache):
     return found
 
 
+COMMON_LICENCES = "/usr/share/common-licenses/"
+COMMON_LICENCE_NAME = re.compile(re.escape(COMMON_LICENCES) + r"([A-Za-z0-9][A-Za-z0-9.+_-]*[A-Za-z0-9+])")
+
+
+def licence_texts(copyrights):
+    """The whole text of every licence the copyright files name by its path in Debian's
+    /usr/share/common-licenses, which no other system has: each text once, under all its names
+    (GPL and GPL-3 are one text)."""
+    by_file = {}
+    for text in copyrights:
+        for name in COMMON_LICENCE_NAME.findall(text):
+            path = os.path.realpath(COMMON_LICENCES + name)
+            # Some copyright files write "GPL-3.0" for Debian's "GPL-3".
+            if not os.path.isfile(path) and name.endswith(".0"):
+                path = os.path.realpath(COMMON_LICENCES + name[:-2])
+            if not os.path.isfile(path):
+                sys.exit(f"gather-runtime: a copyright file names {COMMON_LICENCES}{name}, which this system lacks")
+            names = by_file.setdefault(path, [])
+            if name not in names:
+                names.append(name)
+    parts = []
+    for path, names in sorted(by_file.items(), key=lambda item: sorted(item[1])[0]):
+        with open(path, errors="replace") as f:
+            text = f.read()
+        parts += ["\n" + "=" * 60 + "\n",
+                  "Licence " + " = ".join(f"{COMMON_LICENCES}{name}" for name in sorted(names)) + "\n\n",
+                  text if text.endswith("\n") else text + "\n"]
+    return parts
+
+
 def write_licences(carried, copyright_file, target):
     """The licences of everything the runtime carries, for the player's --licences."""
     cache, packages, own = {}, {}, []
@@ -249,7 +279,8 @@ def write_licences(carried, copyright_file, target):
              project_notice(copyright_file), "\n",
              "Everything else is Debian's own build of free software, copied as Debian ships it. Each entry\n"
              "names the Debian package it came from, its source package, where that source is kept,\n"
-             "and the package's copyright file with the licence texts.\n"]
+             "and the package's copyright file. The licences those files name by a path in\n"
+             f"{COMMON_LICENCES} follow them in full at the end, each under that path.\n"]
     shown = {}
     for (package, version, source, source_version), files in sorted(packages.items()):
         doc = f"/usr/share/doc/{package}/copyright"
@@ -267,6 +298,7 @@ def write_licences(carried, copyright_file, target):
         else:
             shown[text] = package
             parts.append(text if text.endswith("\n") else text + "\n")
+    parts += licence_texts(shown)
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(target, "w") as f:
         f.write("".join(parts))

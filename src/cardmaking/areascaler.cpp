@@ -46,18 +46,26 @@ void resampleRow(const uint8_t* in, const std::vector<Span>& spans, float* out) 
 } // namespace
 
 DecodedPicture scaleDownByArea(const DecodedPicture& source, int32_t width, int32_t height) {
+    const std::size_t sourceStride = static_cast<std::size_t>(source.width) * 3;
+    return scaleDownByArea(
+        source.width, source.height,
+        [&](int32_t y) { return source.rgb.data() + static_cast<std::size_t>(y) * sourceStride; }, width,
+        height);
+}
+
+DecodedPicture scaleDownByArea(int32_t sourceWidth, int32_t sourceHeight, const RgbRows& sourceRow,
+                               int32_t width, int32_t height) {
     DecodedPicture out;
-    width = std::clamp(width, 1, source.width);
-    height = std::clamp(height, 1, source.height);
+    width = std::clamp(width, 1, sourceWidth);
+    height = std::clamp(height, 1, sourceHeight);
     out.width = width;
     out.height = height;
     out.rgb.resize(static_cast<std::size_t>(width) * height * 3);
-    const auto columns = spansFor(source.width, width);
-    const auto rows = spansFor(source.height, height);
+    const auto columns = spansFor(sourceWidth, width);
+    const auto rows = spansFor(sourceHeight, height);
     const std::size_t rowFloats = static_cast<std::size_t>(width) * 3;
     std::vector<float> current(rowFloats), cached(rowFloats), sum(rowFloats);
     int32_t cachedRow = -1;
-    const std::size_t sourceStride = static_cast<std::size_t>(source.width) * 3;
     for (int32_t y = 0; y < height; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         const Span& span = rows[static_cast<std::size_t>(y)];
@@ -65,8 +73,7 @@ DecodedPicture scaleDownByArea(const DecodedPicture& source, int32_t width, int3
             const int32_t sy = span.first + static_cast<int32_t>(k);
             // Neighbouring output rows share at most their boundary row, which is kept.
             if (sy != cachedRow) {
-                resampleRow(source.rgb.data() + static_cast<std::size_t>(sy) * sourceStride, columns,
-                            current.data());
+                resampleRow(sourceRow(sy), columns, current.data());
                 std::swap(current, cached);
                 cachedRow = sy;
             }

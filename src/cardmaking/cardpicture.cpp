@@ -67,6 +67,11 @@ uint32_t backgroundRgb(uint32_t backColor) {
     return (backColor & 0xFF) << 16 | (backColor & 0xFF00) | (backColor >> 16 & 0xFF);
 }
 
+bool beyondPlayer(PictureSize shown) {
+    const uint64_t pixels = static_cast<uint64_t>(shown.width) * static_cast<uint64_t>(shown.height);
+    return pixels > kMaxPicturePixels || shown.width > kMaxPictureSide || shown.height > kMaxPictureSide;
+}
+
 // Sets the size the player will show the picture at, from the size the file holds.
 void fitPicture(PreparedPicture& p, const PictureFit& fit, int cols, int rows) {
     const PictureSize whole = upright(p.stored, p.orientation);
@@ -82,8 +87,8 @@ std::string PreparedPicture::summary() const {
     if (!rewritten)
         return "picture " + sizeText(shown) + " appended as it is";
     if (recoded)
-        return "picture " + sizeText(shown) + " written as a JPEG of quality " + std::to_string(kCardJpegQuality) +
-               " (4:4:4), since Windows does not read its JPEG coding";
+        return "picture " + sizeText(shown) + " written as a JPEG of quality " +
+               std::to_string(kCardJpegQuality) + " (4:4:4), since Windows does not read its JPEG coding";
     std::vector<std::string> parts;
     if (converted) {
         std::string part = std::string("converted from ") + pictureKindName(kind);
@@ -143,21 +148,33 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.stored = {decoded->width, decoded->height};
         fitPicture(p, fit, cols, rows);
     } else {
-        PhotoDecoding photo = decodePhoto(file, p.kind, backgroundRgb(backColor));
-        if (!photo.picture)
+        // A picture to shrink is shrunk as its rows are converted, so it is never held whole twice;
+        // one the player could not show is refused before its pixels are decoded.
+        const auto keep = [&](PictureSize stored, int orientation) -> std::optional<PictureSize> {
+            p.stored = stored;
+            p.orientation = orientation;
+            fitPicture(p, fit, cols, rows);
+            const PictureSize shown = upright(p.shown, orientation);
+            if (beyondPlayer(p.shown))
+                return std::nullopt;
+            return shown.width <= stored.width && shown.height <= stored.height ? shown : stored;
+        };
+        PhotoDecoding photo = decodePhoto(file, p.kind, backgroundRgb(backColor), keep);
+        if (!photo.refusal.empty())
             return refused(std::move(p), photo.refusal);
-        decoded = std::move(photo.picture);
         p.stored = photo.stored;
         p.orientation = photo.orientation;
-        p.transparent = photo.transparent;
-        p.frames = photo.frames;
         fitPicture(p, fit, cols, rows);
         // The JPEG it becomes is one the player opens.
-        const uint64_t pixels = static_cast<uint64_t>(p.shown.width) * static_cast<uint64_t>(p.shown.height);
-        if (pixels > kMaxPicturePixels || p.shown.width > kMaxPictureSide || p.shown.height > kMaxPictureSide)
+        if (beyondPlayer(p.shown))
             return refused(std::move(p),
                            describePictureVerdict({PictureFault::TooLarge, p.shown.width, p.shown.height, {}},
                                                   kindName));
+        if (!photo.picture)
+            return refused(std::move(p), "damaged " + kindName + ": it gives no picture");
+        decoded = std::move(photo.picture);
+        p.transparent = photo.transparent;
+        p.frames = photo.frames;
         if (p.transparent && (backColor & 0x80000000u))
             p.warnings.emplace_back(
                 "the picture's transparent parts are laid on grey, since the background is a "
@@ -184,7 +201,8 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
     DecodedPicture picture =
         p.orientation == 1 ? std::move(*decoded) : orientPicture(*decoded, p.orientation);
     decoded.reset();
-    if (p.scaled) {
+    // A converted picture may have been shrunk as it was decoded.
+    if (p.scaled && PictureSize{picture.width, picture.height} != p.shown) {
         const bool shrinking = p.shown.width <= picture.width && p.shown.height <= picture.height;
         picture = shrinking ? scaleDownByArea(picture, p.shown.width, p.shown.height)
                             : scaleSmoothly(picture, p.shown.width, p.shown.height);

@@ -10,5 +10,6 @@ enum class CardPlatform { Linux, Windows };
 std::string cardOutputPath(const std::string& requested, CardPlatform platform, bool zipped = false);
 
 // The card's own name inside its archive: the archive's file name without ".zip" (and with ".exe"
-// for Windows).
+// for Windows), with "_" for each character that some system cannot hold in a name (control
+// characters, \ : * ? " < > |), and "card" for a name of nothing but dots and spaces.
 std::string zippedCardName(const std::string& archivePath, CardPlatform platform);

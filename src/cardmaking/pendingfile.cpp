@@ -62,7 +62,12 @@ std::optional<std::string> PendingFile::create(const std::string& wanted) {
         return reason;
     const std::filesystem::path outPath(wanted);
     const std::filesystem::path dir = outPath.has_parent_path() ? outPath.parent_path() : ".";
-    std::string pattern = (dir / ("." + outPath.filename().string() + ".XXXXXX")).string();
+    // The hidden name adds eight bytes; beside a name too long for that, a short one does.
+    const std::string name = outPath.filename().string();
+    if (name.size() > NAME_MAX)
+        return "cannot write '" + wanted + "': " + std::strerror(ENAMETOOLONG);
+    const std::string hidden = name.size() + 8 <= NAME_MAX ? "." + name + ".XXXXXX" : ".tilvaro-card.XXXXXX";
+    std::string pattern = (dir / hidden).string();
     if (pattern.size() > PATH_MAX)
         return "cannot create a file beside '" + wanted + "': " + std::strerror(ENAMETOOLONG);
 

@@ -13,7 +13,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     // Refuses a target that exists and is not a regular file (a device, FIFO, socket or folder is
-    // never replaced), then creates ".NAME.XXXXXX" beside it. While the file is pending, SIGINT,
+    // never replaced), then creates ".NAME.XXXXXX" beside it (".tilvaro-card.XXXXXX" beside a name
+    // too long to take eight bytes more). While the file is pending, SIGINT,
     // SIGTERM and SIGHUP remove it before they end the program. One pending file at a time.
     std::optional<std::string> create(const std::string& target);
     int fd() const { return descriptor; }

@@ -1,7 +1,9 @@
 // Decoding the pictures a card carries only converted, each bounded before its pixels exist.
 #include "cardmaking/photoformats.h"
 
+#include "cardmaking/photorows.h"
 #include "cardmaking/pictureorientation.h"
+#include "cardmaking/pngchunks.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -106,49 +108,57 @@ int orientationOf(QImageIOHandler::Transformations t) {
     }
 }
 
-// One pixel laid on the background: straight alpha, or colour already multiplied by its alpha.
-uint8_t over(uint32_t colour, uint32_t alpha, uint32_t background, bool premultiplied) {
-    const uint32_t covered = background * (255 - alpha);
-    const uint32_t value = premultiplied ? colour * 255 + covered : colour * alpha + covered;
-    return static_cast<uint8_t>(std::min<uint32_t>((value + 127) / 255, 255));
+// The refusal when converting would hold more memory than kMaxPhotoMemory: held bytes (the file as
+// the decoder is given it), the decoder's picture of decoderBytes a pixel and the copy kept for the card.
+std::optional<std::string> beyondMemory(const char* kind, int64_t width, int64_t height, uint64_t held,
+                                        uint64_t decoderBytes, PictureSize kept) {
+    const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
+    const uint64_t needed = held + pixels * decoderBytes +
+                            static_cast<uint64_t>(kept.width) * static_cast<uint64_t>(kept.height) * 3;
+    if (needed <= kMaxPhotoMemory)
+        return std::nullopt;
+    constexpr uint64_t kMebibyte = uint64_t{1} << 20;
+    return std::string(kind) + " of " + sizeText(width, height) + " pixels" +
+           (decoderBytes > 4 ? " at 16 bits a channel" : "") + " needs " +
+           std::to_string((needed + kMebibyte - 1) / kMebibyte) +
+           " MiB to convert, more than a card is made with (" + std::to_string(kMaxPhotoMemory / kMebibyte) +
+           " MiB)" + (decoderBytes > 4 ? "; save it with 8 bits a channel" : "");
 }
 
-// Rows of RGBA (4 bytes) or RGB (3 bytes) pixels copied into out, RGBA laid on the background;
-// true when some pixel was not opaque.
-bool copyRows(DecodedPicture& out, const uint8_t* rows, std::size_t stride, bool rgba, uint32_t background,
-              bool premultiplied) {
-    const uint32_t bg[3] = {background >> 16 & 0xFF, background >> 8 & 0xFF, background & 0xFF};
-    bool transparent = false;
-    const std::size_t width = static_cast<std::size_t>(out.width);
-    out.rgb.resize(width * 3 * static_cast<std::size_t>(out.height));
-    for (int32_t y = 0; y < out.height; ++y) {
-        const uint8_t* in = rows + static_cast<std::size_t>(y) * stride;
-        uint8_t* o = out.rgb.data() + static_cast<std::size_t>(y) * width * 3;
-        if (!rgba) {
-            std::memcpy(o, in, width * 3);
-            continue;
-        }
-        for (std::size_t x = 0; x < width; ++x, in += 4, o += 3) {
-            const uint32_t a = in[3];
-            transparent = transparent || a != 255;
-            for (int c = 0; c < 3; ++c)
-                o[c] = a == 255 ? in[c] : over(in[c], a, bg[c], premultiplied);
-        }
-    }
-    return transparent;
+// The size to keep, at most the stored size; nullopt when the caller wants nothing decoded.
+std::optional<PictureSize> keptSize(const PhotoKeep& keep, PictureSize stored, int orientation) {
+    if (!keep)
+        return stored;
+    auto kept = keep(stored, orientation);
+    if (kept)
+        *kept = {std::clamp(kept->width, 1, stored.width), std::clamp(kept->height, 1, stored.height)};
+    return kept;
 }
 
-PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint32_t background) {
+PhotoDecoding notDecoded(PictureSize stored, int orientation) {
+    PhotoDecoding d;
+    d.stored = stored;
+    d.orientation = orientation;
+    return d;
+}
+
+PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint32_t background,
+                           const PhotoKeep& keep) {
     const char* name = pictureKindName(kind);
-    // Qt refuses images above its allocation limit (128 MiB unless raised); the bound here is ours.
+    // Qt refuses images above its allocation limit (128 MiB unless raised); the bounds here are ours.
     static std::once_flag limitRaised;
     std::call_once(limitRaised, [] {
-        const int needed = static_cast<int>(kMaxPhotoPixels * 8 / (1024 * 1024)); // 16-bit RGBA
+        const int needed = static_cast<int>(kMaxPhotoMemory / (1024 * 1024));
         if (QImageReader::allocationLimit() < needed)
             QImageReader::setAllocationLimit(needed);
     });
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(file.data()),
-                                               static_cast<qsizetype>(file.size()));
+    // A PNG's decoder sees only what its pixels need: its text chunks could inflate without bound.
+    const std::vector<uint8_t> cleaned =
+        kind == PictureKind::Png ? pngForDecoding(file) : std::vector<uint8_t>{};
+    const std::span<const uint8_t> given =
+        kind == PictureKind::Png ? std::span<const uint8_t>(cleaned) : file;
+    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(given.data()),
+                                               static_cast<qsizetype>(given.size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     const char* format = kind == PictureKind::Png    ? "png"
@@ -160,26 +170,44 @@ PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint
         return refused(std::string("this computer cannot read ") + name +
                        " files: Qt's image format plugins are not installed");
     reader.setAutoTransform(false);
-    const QSize size = reader.size();
+    QSize size = reader.size();
     if (!size.isValid())
         return refused(std::string("damaged ") + name + ": " + reader.errorString().toStdString());
     if (auto why = beyondBounds(name, size.width(), size.height()))
         return refused(*why);
     if (kind == PictureKind::Png)
-        if (auto why = pngClaimBeyondItsBytes(file))
+        if (auto why = pngClaimBeyondItsBytes(given))
             return refused(*why);
     // Qt gives a GIF's first frame its whole screen, and the size it reports is the frame's.
-    if (kind == PictureKind::Gif && file.size() >= 10)
-        if (auto why = beyondBounds(name, file[6] | file[7] << 8, file[8] | file[9] << 8))
+    if (kind == PictureKind::Gif && file.size() >= 10) {
+        const int screenWidth = file[6] | file[7] << 8, screenHeight = file[8] | file[9] << 8;
+        if (auto why = beyondBounds(name, screenWidth, screenHeight))
             return refused(*why);
+        size = size.expandedTo(QSize(screenWidth, screenHeight));
+    }
+
+    int orientation = 1;
+    if (reader.supportsOption(QImageIOHandler::ImageTransformation))
+        orientation = orientationOf(reader.transformation());
+    else if (kind == PictureKind::Png)
+        orientation = pngExifOrientation(given);
+    else if (kind == PictureKind::WebP)
+        orientation = webpExifOrientation(file);
+    const PictureSize announced{size.width(), size.height()};
+    const auto kept = keptSize(keep, announced, orientation);
+    if (!kept)
+        return notDecoded(announced, orientation);
+    // The decoder holds its picture in the format it announces: 8 bytes a pixel at 16 bits a channel.
+    const QImage::Format decoderFormat = reader.imageFormat();
+    const uint64_t decoderBytes =
+        decoderFormat == QImage::Format_Invalid || kind == PictureKind::Gif
+            ? 4
+            : std::max<uint64_t>(1, (QImage::toPixelFormat(decoderFormat).bitsPerPixel() + 7) / 8);
+    if (auto why = beyondMemory(name, size.width(), size.height(), given.size(), decoderBytes, *kept))
+        return refused(*why);
 
     PhotoDecoding d;
-    if (reader.supportsOption(QImageIOHandler::ImageTransformation))
-        d.orientation = orientationOf(reader.transformation());
-    else if (kind == PictureKind::Png)
-        d.orientation = pngExifOrientation(file);
-    else if (kind == PictureKind::WebP)
-        d.orientation = webpExifOrientation(file);
+    d.orientation = orientation;
     // Only animations are counted: Qt's TIFF reader counts its pages from where the header left off.
     if (kind == PictureKind::Gif || kind == PictureKind::WebP)
         d.frames = std::max(1, reader.imageCount());
@@ -188,19 +216,13 @@ PhotoDecoding decodeWithQt(std::span<const uint8_t> file, PictureKind kind, uint
         return refused(std::string("damaged ") + name + ": " + reader.errorString().toStdString());
     if (auto why = beyondBounds(name, image.width(), image.height()))
         return refused(*why);
-
-    const bool rgba = image.hasAlphaChannel();
-    image = std::move(image).convertToFormat(rgba ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (image.isNull())
-        return refused(std::string(name) + " of " + sizeText(size.width(), size.height()) +
-                       " pixels is more than this computer's memory holds");
-    DecodedPicture picture;
-    picture.width = image.width();
-    picture.height = image.height();
-    d.transparent = copyRows(picture, image.constBits(), static_cast<std::size_t>(image.bytesPerLine()), rgba,
-                             background, false);
-    d.stored = {picture.width, picture.height};
-    d.picture = std::move(picture);
+    d.stored = {image.width(), image.height()};
+    const auto keptNow = d.stored == announced ? kept : keptSize(keep, d.stored, orientation);
+    if (!keptNow)
+        return notDecoded(d.stored, orientation);
+    PhotoRows rows(image, background);
+    d.picture = rows.take(*keptNow);
+    d.transparent = rows.transparent();
     return d;
 }
 
@@ -218,7 +240,7 @@ struct HeifRelease {
     void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
 
-PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
+PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background, const PhotoKeep& keep) {
     const HeifLibrary library;
     const std::unique_ptr<heif_context, HeifRelease> context(heif_context_alloc());
     if (!context)
@@ -243,7 +265,17 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
     if (auto why = beyondBounds("HEIC", width, height))
         return refused(*why);
 
+    const auto kept = keptSize(keep, {width, height}, 1);
+    if (!kept)
+        return notDecoded({width, height}, 1);
     const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    // While it converts, libheif holds the decoded planes (two bytes a sample beyond 8 bits) and the
+    // interleaved picture; then the card's copy is made from the latter.
+    const uint64_t sampleBytes = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ? 2 : 1;
+    const uint64_t interleaved = alpha ? 4 : 3;
+    const uint64_t decoderBytes = interleaved + std::max<uint64_t>((alpha ? 4 : 3) * sampleBytes, 3);
+    if (auto why = beyondMemory("HEIC", width, height, file.size(), decoderBytes, {}))
+        return refused(*why);
     const std::unique_ptr<heif_decoding_options, HeifRelease> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
@@ -262,13 +294,11 @@ PhotoDecoding decodeHeic(std::span<const uint8_t> file, uint32_t background) {
         return refused("damaged HEIC: its picture does not decode to the size its header gives");
 
     PhotoDecoding d;
-    DecodedPicture picture;
-    picture.width = width;
-    picture.height = height;
-    d.transparent = copyRows(picture, rows, static_cast<std::size_t>(stride), alpha, background,
-                             heif_image_handle_is_premultiplied_alpha(handle.get()) != 0);
+    PhotoRows picture(rows, static_cast<std::size_t>(stride), width, height, alpha,
+                      heif_image_handle_is_premultiplied_alpha(handle.get()) != 0, background);
+    d.picture = picture.take(*kept);
+    d.transparent = picture.transparent();
     d.stored = {width, height};
-    d.picture = std::move(picture);
     return d;
 }
 
@@ -314,15 +344,16 @@ int webpExifOrientation(std::span<const uint8_t> webp) {
     return 1;
 }
 
-PhotoDecoding decodePhoto(std::span<const uint8_t> file, PictureKind kind, uint32_t background) {
+PhotoDecoding decodePhoto(std::span<const uint8_t> file, PictureKind kind, uint32_t background,
+                          const PhotoKeep& keep) {
     switch (kind) {
     case PictureKind::Png:
     case PictureKind::Gif:
     case PictureKind::WebP:
     case PictureKind::Tiff:
-        return decodeWithQt(file, kind, background);
+        return decodeWithQt(file, kind, background, keep);
     case PictureKind::Heic:
-        return decodeHeic(file, background);
+        return decodeHeic(file, background, keep);
     default:
         return refused(std::string(pictureKindName(kind)) + " is not a kind to convert");
     }

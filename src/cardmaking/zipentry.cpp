@@ -32,11 +32,46 @@ void le32(std::vector<uint8_t>& out, uint32_t v) {
     le16(out, v >> 16);
 }
 
-bool asciiOnly(const std::string& text) {
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
+// Zip readers take a name as UTF-8 only when its flag says so; without it, as the DOS code page.
+// A name that is not UTF-8 keeps its bytes unflagged, which unzip restores as they were and every
+// reader can open; flagged, strict readers refuse the archive or skip the entry.
+bool validUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t more = 0;
+        uint32_t code = 0;
+        if (lead < 0x80)
+            more = 0, code = lead;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            more = 1, code = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            more = 2, code = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            more = 3, code = lead & 0x07;
+        else
             return false;
+        if (more > text.size() - i - 1)
+            return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and what lies beyond Unicode are not UTF-8.
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+    }
     return true;
+}
+
+uint16_t nameFlags(const std::string& name) {
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && validUtf8(name) ? kUtf8Name : 0;
 }
 
 std::string failure(const char* what) {
@@ -90,7 +125,7 @@ std::optional<std::string> ZipEntryWriter::begin(int out, const std::string& ent
     std::vector<uint8_t> header;
     le32(header, kLocalHeader);
     le16(header, kNeeded);
-    le16(header, asciiOnly(name) ? 0 : kUtf8Name);
+    le16(header, nameFlags(name));
     le16(header, kDeflated);
     le16(header, dosTime);
     le16(header, dosDate);
@@ -156,7 +191,7 @@ std::optional<std::string> ZipEntryWriter::finish() {
     le32(directory, kCentralHeader);
     le16(directory, kMadeOnUnix);
     le16(directory, kNeeded);
-    le16(directory, asciiOnly(name) ? 0 : kUtf8Name);
+    le16(directory, nameFlags(name));
     le16(directory, kDeflated);
     le16(directory, dosTime);
     le16(directory, dosDate);

@@ -12,16 +12,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// A file the loader could load for a 64-bit x86 program: an ELF header of that class and machine.
+// A file the loader could load for a 64-bit x86 program: a regular file with an ELF header of that
+// class and machine. Opened without waiting, since a FIFO of a library's name would wait for a
+// writer forever; the loader takes nothing but a regular file either.
 static int loadableAt(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return 0;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return 0;
+    }
     unsigned char header[20];
     const ssize_t n = read(fd, header, sizeof header);
     close(fd);
-    return n == (ssize_t)sizeof header && memcmp(header, "\x7F" "ELF", 4) == 0 && header[4] == 2 &&
-           header[18] == 62 && header[19] == 0;
+    return n == (ssize_t)sizeof header &&
+           memcmp(header,
+                  "\x7F"
+                  "ELF",
+                  4) == 0 &&
+           header[4] == 2 && header[18] == 62 && header[19] == 0;
 }
 
 static int inFolder(const char* folder, size_t length, const char* soname) {
@@ -102,7 +113,8 @@ static const char* cacheString(const struct LoaderCache* cache, uint32_t offset)
 
 static int inCache(const struct LoaderCache* cache, const char* soname) {
     for (uint32_t i = 0; i < cache->count; ++i) {
-        const unsigned char* entry = cache->data + cache->header + kCacheHeaderSize + (size_t)i * kCacheEntrySize;
+        const unsigned char* entry =
+            cache->data + cache->header + kCacheHeaderSize + (size_t)i * kCacheEntrySize;
         const uint32_t flags = le32(entry);
         if ((flags & 0xFF00) != kX8664Lib64 || (flags & 0x00FF) != kElfLibc6)
             continue;
@@ -116,8 +128,8 @@ static int inCache(const struct LoaderCache* cache, const char* soname) {
     return 0;
 }
 
-static const char* const kDefaultFolders[] = {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64",
-                                              "/usr/lib64", "/lib", "/usr/lib"};
+static const char* const kDefaultFolders[] = {
+    "/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64", "/usr/lib64", "/lib", "/usr/lib"};
 
 const struct DesktopLibrary* missingDesktopLibrary(void) {
     struct LoaderCache cache;

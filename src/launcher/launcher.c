@@ -190,13 +190,15 @@ static int explainUnpackFailure(enum UnpackResult unpacked, enum UnpackResult ca
 }
 
 int main(int argc, char** argv) {
-    // A card asked for its licences answers on any terminal, with no desktop.
-    const int licencesOnly = argc == 2 && strcmp(argv[1], "--licences") == 0;
+    // A card asked for its licences, its version or its usage answers on any terminal, with no desktop.
+    const int questionOnly =
+        argc == 2 && (strcmp(argv[1], "--licences") == 0 || strcmp(argv[1], "--version") == 0 ||
+                      strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0);
     const char* display = getenv("DISPLAY");
-    if (!licencesOnly && (!display || !*display))
+    if (!questionOnly && (!display || !*display))
         return fail("This card needs a graphical desktop, and there is no display here%s.",
                     getenv("WAYLAND_DISPLAY") ? " (a Wayland desktop needs XWayland, and DISPLAY is not set)" : "");
-    if (!licencesOnly && displayAnswers(display) != 0)
+    if (!questionOnly && displayAnswers(display) != 0)
         return fail("This card needs a graphical desktop, and the display %s does not answer: the desktop "
                     "session it belonged to may have ended.",
                     display);

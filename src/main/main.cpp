@@ -35,7 +35,19 @@ bool UsesX11() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The player reads no command line but these two questions, answered before any window exists.
+    // The player reads no command line but these questions, answered before any window exists;
+    // anything else goes to Qt, whose own options (-display, -platform) every Qt program takes.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: %s [--version | --licences]\n"
+                    "\n"
+                    "Plays the greeting card appended to this program; without a card, a numbered puzzle.\n"
+                    "\n"
+                    "  -h, --help    show this help\n"
+                    "  --version     show the version\n"
+                    "  --licences    show the licences of this program and of what it carries\n",
+                    argv[0]);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("Tilvaro Lite %s\n", TilvaroVersion);
         return 0;

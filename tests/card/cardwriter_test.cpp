@@ -1,17 +1,19 @@
 // The real tilvaro-card program: cards it writes read back field for field, and what it refuses.
 #include "card/cardreader.h"
-#include "cardwriteroptions.h"
 #include "cardmaking/jpegcoding.h"
+#include "cardwriteroptions.h"
 #include "photomaker.h"
 #include "scratchdir.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,7 +227,8 @@ TEST_F(CardWriterTest, FindsTheExecutablePartBesideItselfOrAtItsInstalledPlace) 
         std::string writerFolder;
         std::string partsFolder;
     };
-    const Layout layouts[] = {{"build tree", "build", "build"}, {"installed", "usr/bin", "usr/libexec/tilvaro"}};
+    const Layout layouts[] = {{"build tree", "build", "build"},
+                              {"installed", "usr/bin", "usr/libexec/tilvaro"}};
     struct Kind {
         std::vector<std::string> options;
         const std::vector<uint8_t>& expected;
@@ -336,7 +339,10 @@ TEST_F(CardWriterTest, RefusesWhatWouldMakeABrokenCardAndLeavesNoFile) {
         {"player that is another program", {"--player", writerPath()}, 1, "not a Tilvaro player"},
         {"fit without a height", {"--fit", "800"}, 2, "--fit"},
         {"no-fit with a value", {"--no-fit=1"}, 2, "takes no value"},
-        {"tune that is no MIDI file", {"--tune", dir.path("picture.jpg")}, 1, "not a MIDI tune the player can play"},
+        {"tune that is no MIDI file",
+         {"--tune", dir.path("picture.jpg")},
+         1,
+         "not a MIDI tune the player can play"},
         {"MIDI tune cut short", {"--tune", dir.path("cut.mid")}, 1, "cut short"},
         {"missing picture", {"--picture", dir.path("nothing.jpg")}, 1, "No such file"},
         {"folder as tune", {"--tune", dir.path("folder")}, 1, "Is a directory"},
@@ -534,6 +540,54 @@ TEST_F(CardWriterTest, SpecialFilesAreNeitherReadNorReplaced) {
     struct stat st {};
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// The one entry of a zip archive the writer made: its name and whether it is flagged UTF-8.
+struct ZipEntryName {
+    std::string name;
+    bool utf8 = false;
+};
+
+std::optional<ZipEntryName> zipEntryName(const std::vector<uint8_t>& zip) {
+    static const uint8_t central[] = {'P', 'K', 1, 2};
+    const auto at = std::search(zip.begin(), zip.end(), std::begin(central), std::end(central));
+    if (zip.end() - at < 46)
+        return std::nullopt;
+    const auto header = static_cast<std::size_t>(at - zip.begin());
+    const std::size_t length = zip[header + 28] | zip[header + 29] << 8;
+    if (zip.size() - header - 46 < length)
+        return std::nullopt;
+    return ZipEntryName{std::string(zip.begin() + static_cast<std::ptrdiff_t>(header + 46),
+                                    zip.begin() + static_cast<std::ptrdiff_t>(header + 46 + length)),
+                        ((zip[header + 8] | zip[header + 9] << 8) & 0x0800) != 0};
+}
+
+TEST_F(CardWriterTest, AZippedCardHasANameEverySystemUnpacks) {
+    struct Case {
+        std::string output;  // -o
+        std::string archive; // the file written
+        std::string entry;
+        bool utf8;
+    };
+    const Case cases[] = {
+        {"card", "card.zip", "card", false},
+        {"Gr\u00FC\u00DFe", "Gr\u00FC\u00DFe.zip", "Gr\u00FC\u00DFe", true},
+        {"lat\xE9in1", "lat\xE9in1.zip", "lat\xE9in1", false},
+        {"..", "...zip", "card", false},
+        {".", "..zip", "card", false},
+        {"back\\slash", "back\\slash.zip", "back_slash", false},
+        {"a:b*c?\"<>|\x01.zip", "a:b*c?\"<>|\x01.zip", "a_b_c______", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const WriterRun r = writer({"--player", dir.path("player"), "--zip", "-o", dir.path(c.output)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto entry = zipEntryName(readBytes(dir.path(c.archive)));
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->name, c.entry);
+        EXPECT_EQ(entry->utf8, c.utf8);
+        EXPECT_NE(r.out.find("the card '" + c.entry + "' in a zip archive"), std::string::npos) << r.out;
+    }
 }
 
 TEST_F(CardWriterTest, HelpShowsTheDefaults) {

@@ -192,6 +192,25 @@ TEST(PendingFile, BecomesTheTargetOnlyWhenCommitted) {
     EXPECT_EQ(dir.names(), std::vector<std::string>{"card"});
 }
 
+TEST(PendingFile, NamesUpToTheLongestAFolderHoldsAreWritten) {
+    ScratchDir dir;
+    for (const std::size_t length : {std::size_t{1}, std::size_t{247}, std::size_t{248}, std::size_t{255}}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'c');
+        PendingFile card;
+        ASSERT_FALSE(card.create(dir.path(name)));
+        EXPECT_EQ(card.path().substr(0, dir.root.string().size() + 2), dir.root.string() + "/.");
+        ASSERT_FALSE(card.commit());
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir.path(name)));
+        std::filesystem::remove(dir.path(name));
+    }
+    PendingFile tooLong;
+    const auto refusal = tooLong.create(dir.path(std::string(256, 'c')));
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("File name too long"), std::string::npos) << *refusal;
+    EXPECT_TRUE(dir.names().empty());
+}
+
 TEST(PendingFile, AnInterruptingSignalRemovesItAndStillEndsTheProgram) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QtTest/QTest>
 
 namespace {
@@ -114,6 +116,37 @@ TEST_F(MakerWindowTest, NothingOverlapsAtAnySizeAndSpareWidthGoesToThePreviews) 
     }
     EXPECT_GE(previewAt1920 - previewAt1024, (1920 - 1024) * 3 / 4)
         << "the width to spare goes to the previews";
+}
+
+TEST_F(MakerWindowTest, TheWordsForTheRecipientShowWholeOnceTheCardIsSaved) {
+    choosePicture(writePicture(dir, "holiday.bmp", 600, 400));
+    const QLabel* outcome = find<QLabel>("outcome");
+    for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
+        for (const CardPlatform platform : {CardPlatform::Windows, CardPlatform::Linux}) {
+            SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height()
+                                            << (platform == CardPlatform::Windows ? " for Windows" : ""));
+            window.resize(size);
+            QSignalSpy finished(&window, &MakerWindow::cardFinished);
+            window.saveCardTo(QString::fromStdString(dir.path("card")), platform);
+            waitFor(finished);
+            for (int settle = 0; settle < 5; ++settle) {
+                QTest::qWait(20);
+                QCoreApplication::sendPostedEvents();
+            }
+            ASSERT_TRUE(outcome->text().contains(QStringLiteral("For the recipient")))
+                << outcome->text().toStdString();
+            // Seen whole, with the height its lines need, without scrolling anything.
+            EXPECT_EQ(seenRect(outcome, &window),
+                      QRect(outcome->mapTo(&window, QPoint(0, 0)), outcome->size()));
+            EXPECT_GE(outcome->height(), outcome->heightForWidth(outcome->width()));
+            if (size.height() >= 768)
+                EXPECT_FALSE(find<QScrollArea>("fields")->verticalScrollBar()->isVisible());
+            // The status bar holds a line whole or none at all.
+            const QString line = window.statusBar()->currentMessage();
+            EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+            EXPECT_LE(window.statusBar()->fontMetrics().horizontalAdvance(line), window.statusBar()->width());
+        }
+    }
 }
 
 TEST_F(MakerWindowTest, EveryButtonSaysWhatItDoes) {

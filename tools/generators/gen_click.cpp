@@ -1,4 +1,5 @@
 // Writes the click played after every slide: a 426-byte mono 8-bit 22050 Hz wave file.
+#include "commandline.h"
 #include "bytebuffer.h"
 #include "fixedrandom.h"
 
@@ -89,6 +90,8 @@ std::vector<uint8_t> clickWave() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto done = answerHelpOrRefuse(argc, argv, "OUT.wav"))
+        return *done;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.wav\n", argv[0]);
         return 2;

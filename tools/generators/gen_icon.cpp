@@ -1,4 +1,5 @@
 // Writes the two 32 x 32 icons: the program's numbered-tiles icon and the greeting window's puzzle piece.
+#include "commandline.h"
 #include "bytebuffer.h"
 #include "imageencoders.h"
 
@@ -197,6 +198,8 @@ Icon greetingIcon() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto done = answerHelpOrRefuse(argc, argv, "tilvaro|greeting OUT.png|OUT.ico"))
+        return *done;
     if (argc != 3 || (std::strcmp(argv[1], "tilvaro") != 0 && std::strcmp(argv[1], "greeting") != 0)) {
         std::fprintf(stderr, "usage: %s tilvaro|greeting OUT.png|OUT.ico\n", argv[0]);
         return 2;

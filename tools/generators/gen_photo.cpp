@@ -1,4 +1,5 @@
 // tilvaro-gen-photo KIND WIDTH HEIGHT OUT: writes one of the camera-shaped test pictures.
+#include "commandline.h"
 #include "photomaker.h"
 
 #include <charconv>
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
         return std::from_chars(s.data(), s.data() + s.size(), value).ec == std::errc() && value > 0 &&
                value <= 20000;
     };
+    if (auto done = answerHelpOrRefuse(argc, argv, "KIND WIDTH HEIGHT OUT"))
+        return *done;
     if (argc != 5 || !number(argv[2], width) || !number(argv[3], height)) {
         std::fprintf(stderr, "usage: tilvaro-gen-photo KIND WIDTH HEIGHT OUT\nkinds:");
         for (const auto& k : photoKinds())

@@ -1,4 +1,5 @@
 // Paints the demo card's picture, a sunset landscape with hills, flowers and balloons, as JPEG or 24-bit BMP.
+#include "commandline.h"
 #include "bytebuffer.h"
 #include "fixedrandom.h"
 #include "imageencoders.h"
@@ -357,6 +358,8 @@ int usage(const char* program, const char* problem) {
 
 int main(int argc, char** argv) {
     const char* program = argv[0];
+    if (auto done = answerHelpOrRefuse(argc, argv, "WIDTH HEIGHT OUT.jpg|OUT.bmp [--quality Q]", {"--quality"}))
+        return *done;
     if (argc != 4 && argc != 6)
         return usage(program, "wrong number of arguments");
     int width = 0, height = 0, quality = 90;

@@ -1,4 +1,5 @@
 // Writes the stone texture drawn on blocked cells: a 64 x 64, 8-bit BMP with a 33-colour palette.
+#include "commandline.h"
 #include "bytebuffer.h"
 #include "imageencoders.h"
 
@@ -84,6 +85,8 @@ std::vector<uint8_t> stoneBitmap() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (auto done = answerHelpOrRefuse(argc, argv, "OUT.bmp"))
+        return *done;
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
         return 2;

@@ -1,4 +1,5 @@
 // Writes the demo card's tune: a cheerful waltz on piano over a plucked bass, as a Standard MIDI File.
+#include "commandline.h"
 #include "bytebuffer.h"
 
 #include <algorithm>
@@ -175,6 +176,8 @@ int usage(const char* program, const char* problem) {
 
 int main(int argc, char** argv) {
     const char* program = argv[0];
+    if (auto done = answerHelpOrRefuse(argc, argv, "OUT.mid [--seconds N]", {"--seconds"}))
+        return *done;
     if (argc != 2 && argc != 4)
         return usage(program, "wrong number of arguments");
     int seconds = 20;

@@ -118,7 +118,13 @@ MakerWindow::~MakerWindow() {
 
 void MakerWindow::buildWindow() {
     auto* central = new QWidget;
-    auto* columns = new QHBoxLayout(central);
+    auto* whole = new QVBoxLayout(central);
+    auto* columns = new QHBoxLayout;
+    whole->addLayout(columns, 1);
+    // What became of the card spans the window under both columns: the words for the recipient run
+    // to several lines, which the narrow column of fields would only show by scrolling.
+    outcome = noteLabel("outcome");
+    whole->addWidget(outcome);
     auto* fieldsBox = new QWidget;
     auto* fields = new QVBoxLayout(fieldsBox);
     fields->setContentsMargins(0, 0, 0, 0);
@@ -139,8 +145,6 @@ void MakerWindow::buildWindow() {
     buttons->addWidget(tryButton);
     buttons->addWidget(saveButton);
     fields->addLayout(buttons);
-    outcome = noteLabel("outcome");
-    fields->addWidget(outcome);
     fields->addStretch(1);
 
     auto* area = named(new FieldsArea, "fields");

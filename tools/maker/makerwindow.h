@@ -125,6 +125,7 @@ private:
     // A note in the window's text colour, or in red for a problem.
     static void setNote(QLabel* label, const QString& text, bool problem);
     void showOutcome(const QString& text);
+    void showInStatusBar(const QString& text);
     void showProblem(const QString& text, Cause cause);
     void clearOutcome();
     void mendFaults();

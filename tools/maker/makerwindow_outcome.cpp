@@ -24,17 +24,28 @@ void MakerWindow::setNote(QLabel* label, const QString& text, bool problem) {
     label->setPalette(palette);
 }
 
+// The outcome's first line, in the status bar as long as the bar holds it whole; the full text is
+// under the columns, and a line cut short there would say something else.
+void MakerWindow::showInStatusBar(const QString& text) {
+    const QString line = text.section(QLatin1Char('\n'), 0, 0);
+    const int room = statusBar()->width() - 40;
+    if (statusBar()->fontMetrics().horizontalAdvance(line) <= room)
+        statusBar()->showMessage(line);
+    else
+        statusBar()->clearMessage();
+}
+
 void MakerWindow::showOutcome(const QString& text) {
     outcomeCause = Cause::None;
     setNote(outcome, text, false);
-    statusBar()->showMessage(text);
+    showInStatusBar(text);
 }
 
 void MakerWindow::showProblem(const QString& text, Cause cause) {
     outcomeCause = cause;
     outcomeInputs = chosenPicture + QLatin1Char('\n') + chosenTune;
     setNote(outcome, text, true);
-    statusBar()->showMessage(text);
+    showInStatusBar(text);
 }
 
 void MakerWindow::clearOutcome() {
