@@ -1,7 +1,7 @@
 // One frame of the slide animation, off screen, as the game window paints it: the moving line
 // painted from the 32-bit picture through a painter onto a 32-bit image that stands in for the
 // window's backing store, the part of the target cell the line has left filled with the background.
-#include "main/boardcanvas.h"
+#include "frontends/qt/board/boardcanvas.h"
 #include "game/slideplan.h"
 #include "puzzle/tpuzzle.h"
 

@@ -1,8 +1,10 @@
 // The launcher's search for the desktop's libraries: what lies on the loader's search path under a
 // library's name may be anything, and the search must neither wait on it nor take it.
 extern "C" {
-#include "desktoplibrarylist.h"
 #include "launcher/desktoplibraries.h"
+
+// The list of libraries the build generates, which needs the record declared above.
+#include "desktoplibrarylist.h"
 }
 
 #include "scratchdir.h"

@@ -2,7 +2,7 @@
 #include "boardpreview.h"
 
 #include "desktop/systemcolors.h"
-#include "main/boardcanvas.h"
+#include "frontends/qt/board/boardcanvas.h"
 #include "puzzle/tpuzzle.h"
 
 BoardPreview drawBoardPreview(const QImage& picture, int cols, int rows, int mode, uint32_t backColor) {

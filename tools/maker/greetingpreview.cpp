@@ -1,12 +1,12 @@
 // The greeting window as a child widget.
 #include "greetingpreview.h"
 
-#include "progress/tformprogress.h"
+#include "frontends/qt/greetingwindow.h"
 
 #include <QEvent>
 
 GreetingPreview::GreetingPreview(QWidget* parent) : QWidget(parent) {
-    form = new TFormProgress(shell, this);
+    form = new GreetingWindow(shell, this);
     form->setWindowFlags(Qt::Widget);
     form->setObjectName(QStringLiteral("greetingPreview"));
     form->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-class TFormProgress;
+class GreetingWindow;
 
 class GreetingPreview : public QWidget {
     Q_OBJECT
@@ -14,7 +14,7 @@ public:
     explicit GreetingPreview(QWidget* parent = nullptr);
 
     void showTexts(const QString& sender, const QString& recipient, const QString& message);
-    TFormProgress* greeting() const { return form; }
+    GreetingWindow* greeting() const { return form; }
 
 protected:
     // The greeting centres itself on the screen when first shown; here it stays in its place.
@@ -22,5 +22,5 @@ protected:
 
 private:
     DesktopShell shell; // never asked: the preview takes no clicks
-    TFormProgress* form = nullptr;
+    GreetingWindow* form = nullptr;
 };

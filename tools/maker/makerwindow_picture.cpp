@@ -5,7 +5,7 @@
 #include "cardmaking/inputfile.h"
 #include "cardmaking/picturekind.h"
 #include "game/numericpicture.h"
-#include "main/numericdrawing.h"
+#include "frontends/qt/board/numericdrawing.h"
 #include "makersettings.h"
 #include "makerwindow.h"
 

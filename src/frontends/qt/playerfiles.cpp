@@ -1,0 +1,39 @@
+// The game's files on Linux.
+#include "frontends/qt/playerfiles.h"
+
+#include "process/tempfolder.h"
+
+#include <cstdio>
+#include <utility>
+
+PlayerFiles::PlayerFiles(std::string cardPath, std::function<CardContents()> readAhead)
+    : cardPath(std::move(cardPath)), readAhead(std::move(readAhead)) {}
+
+CardRead PlayerFiles::ReadCard() {
+    CardContents contents = readAhead ? readAhead() : ReadCardContents(cardPath);
+    decodedPicture = std::move(contents.decodedPicture);
+    return CardRead{std::move(contents.trailer), std::move(contents.picture), std::move(contents.tune)};
+}
+
+std::string PlayerFiles::CreatePrivateFolder() {
+    std::string folder = createPrivateTempFolder();
+    // Should the display go away, Qt ends the program at once; the unpacked files still go.
+    removeFolderAtExit(folder);
+    return folder;
+}
+
+void PlayerFiles::WriteWholeFile(const std::string& path, const uint8_t* data, std::size_t size) {
+    writeWholeFile(path, data, size);
+}
+
+void PlayerFiles::RemoveFile(const std::string& path) {
+    std::remove(path.c_str());
+}
+
+void PlayerFiles::RemoveEmptyFolder(const std::string& path) {
+    removeEmptyFolder(path);
+}
+
+std::optional<DecodedPicture> PlayerFiles::TakeDecodedPicture() {
+    return std::exchange(decodedPicture, std::nullopt);
+}
