@@ -41,7 +41,7 @@ void BM_SlideFrame(benchmark::State& state) {
     const int32_t tileSize = scene.picture.width() / scene.puzzle.Cols();
     const std::vector<int32_t> offsets = FrameOffsets(tileSize);
     std::size_t frame = 0;
-    QImage stretchedStone;
+    GamePicture stretchedStone;
     for (auto _ : state) {
         const int32_t s = offsets[frame++ % offsets.size()];
         QPainter painter(&scene.window);

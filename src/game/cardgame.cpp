@@ -58,25 +58,35 @@ void CardGame::SetBoardMode(int32_t mode) {
     BoardMode = (mode < 1 || mode > 3) ? 3 : mode;
 }
 
-std::vector<TRect> CardGame::PaintBoard(TileCanvas& canvas, const TRect& rect) {
+RgbColour CardGame::ColourOf(uint32_t cardValue) {
+    return ResolveCardColour(cardValue, [this](uint32_t index) { return frontEnd.SystemColour(index); });
+}
+
+RgbColour CardGame::BackgroundColour() {
+    return ColourOf(BackColor);
+}
+
+void CardGame::PaintBoard(GameCanvas& canvas, const TRect& rect) {
     std::vector<TRect> drawn;
-    if (!PictureBitmap)
-        return drawn;
-    const PictureView view = PictureBitmap->View();
-    for (int32_t row = 0; row < Puzzle.Rows(); ++row) {
-        for (int32_t col = 0; col < Puzzle.Cols(); ++col) {
-            TTombol tile = Puzzle.Tile(col, row);
-            if (slide && std::find(slide->Plan.Cells.begin(), slide->Plan.Cells.end(), CellPos{col, row}) !=
-                             slide->Plan.Cells.end())
-                tile.Dest = ShiftToward(tile.Dest, slide->Plan.Direction, slide->Offsets[slide->Frame]);
-            const TRect& dest = tile.Dest;
-            const bool meets = dest.Left < rect.Right && rect.Left < dest.Right && dest.Top < rect.Bottom &&
-                               rect.Top < dest.Bottom;
-            if (!tile.Visible || !meets || dest.Width() <= 0 || dest.Height() <= 0)
-                continue;
-            tile.Draw(canvas, &view);
-            drawn.push_back(dest);
+    if (PictureBitmap) {
+        const PictureView view = PictureBitmap->View();
+        for (int32_t row = 0; row < Puzzle.Rows(); ++row) {
+            for (int32_t col = 0; col < Puzzle.Cols(); ++col) {
+                TTombol tile = Puzzle.Tile(col, row);
+                if (slide && std::find(slide->Plan.Cells.begin(), slide->Plan.Cells.end(), CellPos{col, row}) !=
+                                 slide->Plan.Cells.end())
+                    tile.Dest = ShiftToward(tile.Dest, slide->Plan.Direction, slide->Offsets[slide->Frame]);
+                const TRect& dest = tile.Dest;
+                const bool meets = dest.Left < rect.Right && rect.Left < dest.Right && dest.Top < rect.Bottom &&
+                                   rect.Top < dest.Bottom;
+                if (!tile.Visible || !meets || dest.Width() <= 0 || dest.Height() <= 0)
+                    continue;
+                tile.Draw(canvas, &view);
+                drawn.push_back(dest);
+            }
         }
     }
-    return drawn;
+    const RgbColour background = BackgroundColour();
+    for (const TRect& part : Uncovered(rect, drawn))
+        canvas.FillRect(part, background);
 }

@@ -6,6 +6,7 @@
 // a browser's main thread can run the game as well as a desktop's.
 #pragma once
 
+#include "game/boardpainting.h"
 #include "game/gamefiles.h"
 #include "game/gamefrontend.h"
 #include "game/gamepicture.h"
@@ -83,9 +84,13 @@ public:
     bool Sliding() const { return slide.has_value(); }
 
     // Painting: draws every visible cell meeting rect through canvas from the bevelled picture,
-    // a sliding line where it has got to. Returns the rectangles drawn; the rest of rect shows
-    // BackColor (the gap, hidden cells, pixels that make no whole tile, no picture at all).
-    std::vector<TRect> PaintBoard(TileCanvas& canvas, const TRect& rect);
+    // a sliding line where it has got to; the rest of rect shows the background colour (the gap,
+    // hidden cells, pixels that make no whole tile, no picture at all).
+    void PaintBoard(GameCanvas& canvas, const TRect& rect);
+    // The card's background colour, a system colour resolved by the front end's palette.
+    RgbColour BackgroundColour();
+    // The colour a card value stands for on this front end.
+    RgbColour ColourOf(uint32_t cardValue);
 
     // The steps above, public for front ends and tests that drive one of them.
     void EndWithoutBoard(const std::string& text, const std::string& title);

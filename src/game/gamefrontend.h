@@ -3,6 +3,7 @@
 // Texts are UTF-8.
 #pragma once
 
+#include "game/cardcolour.h"
 #include "game/gamemessages.h"
 #include "game/gamepicture.h"
 #include "game/gamewindowlayout.h"
@@ -28,7 +29,7 @@ public:
     virtual ~GameFrontEnd() = default;
 
     // The board area: paint all of it soon, or paint rect before returning (a slide's frames), both
-    // through CardGame::PaintBoard.
+    // through CardGame::PaintBoard, which paints every pixel it is asked for.
     virtual void InvalidateBoard() = 0;
     virtual void RepaintBoardNow(const TRect& rect) = 0;
     // The board area takes the picture's size and the window fits round it.
@@ -37,6 +38,8 @@ public:
     virtual void KeepOnWorkArea() = 0;
     // The busy cursor, while a picture is read and laid out.
     virtual void SetBusy(bool busy) = 0;
+    // The platform's colour for a system colour index (0 to 30) that a card's colour may name.
+    virtual RgbColour SystemColour(uint32_t index) = 0;
     // The size of the primary screen, which a numbered board is sized for.
     virtual void ScreenSize(int32_t& width, int32_t& height) = 0;
 

@@ -45,6 +45,7 @@ public:
         Log.push_back("fit " + std::to_string(width) + "x" + std::to_string(height));
     }
     void KeepOnWorkArea() override {}
+    RgbColour SystemColour(uint32_t index) override { return ClassicSystemColour(index); }
     void SetBusy(bool) override {}
     void ScreenSize(int32_t& width, int32_t& height) override {
         width = 1366;

@@ -109,6 +109,7 @@ private:
     void FitWindowToPicture(int32_t width, int32_t height) override;
     void KeepOnWorkArea() override;
     void SetBusy(bool busy) override;
+    RgbColour SystemColour(uint32_t index) override;
     void ScreenSize(int32_t& width, int32_t& height) override;
     void SetTimerRunning(bool running) override;
     void RequestBeat(uint32_t delay) override;
@@ -132,7 +133,7 @@ private:
     QAction* MenuAction(GameCommand item) const;
     void CentreOnDesktop();
     void PlaceAgainOnceTheFrameIsKnown();
-    const QImage* StoneTexture();
+    const GamePicture* StoneTexture();
     void RunAfterBoardPainted();
     void QueueFormShow();
 
@@ -144,9 +145,9 @@ private:
     std::optional<GreetingTexts> greetingTexts;
     // What the first showing left to do once the board has reached the screen.
     std::function<void()> afterBoardPainted;
-    std::unique_ptr<QImage> stoneTexture;
+    std::optional<GamePicture> stoneTexture;
     // The stone texture stretched to a cell, kept between paints.
-    QImage stretchedStone;
+    GamePicture stretchedStone;
     // The thumbnail window's view of the game's thumbnail.
     QImage thumbnailImage;
     // Placed while the frame's size was unknown: placed again when the window manager tells it.

@@ -1,9 +1,8 @@
 // Painting the board the game lays out, straight from its bevelled picture, and fitting the window.
-#include "desktop/systemcolors.h"
 #include "frontends/qt/board/boardcanvas.h"
 #include "frontends/qt/boardview.h"
-#include "frontends/qt/gamewindow.h"
 #include "frontends/qt/gameimages.h"
+#include "frontends/qt/gamewindow.h"
 
 #include <QMenuBar>
 #include <QPainter>
@@ -30,12 +29,16 @@ QImage TFormMain::ThumbnailImage() const {
     return Game->ThumbnailBitmap ? ImageView(*Game->ThumbnailBitmap) : QImage();
 }
 
-const QImage* TFormMain::StoneTexture() {
+const GamePicture* TFormMain::StoneTexture() {
     if (!stoneTexture) {
-        QImage stone(QStringLiteral(":/stone.bmp"), "BMP");
-        stoneTexture = std::make_unique<QImage>(stone.convertToFormat(QImage::Format_RGB32));
+        const QImage stone(QStringLiteral(":/stone.bmp"), "BMP");
+        stoneTexture = GamePictureOf(stone).value_or(GamePicture{});
     }
-    return stoneTexture.get();
+    return &*stoneTexture;
+}
+
+RgbColour TFormMain::SystemColour(uint32_t index) {
+    return ClassicSystemColour(index);
 }
 
 void TFormMain::InvalidateBoard() {
@@ -47,16 +50,9 @@ void TFormMain::RepaintBoardNow(const TRect& rect) {
 }
 
 void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
-    QRegion uncovered(rect);
     const QImage picture = PictureImage();
-    if (!picture.isNull()) {
-        PainterCanvas canvas(painter, picture, StoneTexture(), stretchedStone);
-        for (const TRect& drawn : Game->PaintBoard(canvas, ToTRect(rect)))
-            uncovered -= ToQRect(drawn);
-    }
-    const QColor background = colorFromCardValue(Game->BackColor);
-    for (const QRect& part : uncovered)
-        painter.fillRect(part, background);
+    PainterCanvas canvas(painter, picture, StoneTexture(), stretchedStone);
+    Game->PaintBoard(canvas, ToTRect(rect));
     // Queued, so this paint is on screen before what waits for it begins.
     if (afterBoardPainted)
         QMetaObject::invokeMethod(
@@ -65,7 +61,7 @@ void TFormMain::FormPaint(QPainter& painter, const QRect& rect) {
 
 void TFormMain::FitWindowToPicture(int32_t width, int32_t height) {
     Board->setFixedSize(width, height);
-    const int menuHeight =
-        menuBar()->heightForWidth(width) > 0 ? menuBar()->heightForWidth(width) : menuBar()->sizeHint().height();
+    const int menuHeight = menuBar()->heightForWidth(width) > 0 ? menuBar()->heightForWidth(width)
+                                                                : menuBar()->sizeHint().height();
     setFixedSize(width, menuHeight + height + StatusBar->height());
 }

@@ -1,11 +1,13 @@
-// Card colours to GDI colours: a value with the top bit set is the system colour its low byte names.
+// Card colours to GDI colours, system colours from the desktop's own scheme.
 #include "cardcolours.h"
 
+RgbColour DesktopSystemColour(uint32_t index) {
+    const COLORREF colour = GetSysColor(static_cast<int>(index));
+    return (static_cast<RgbColour>(GetRValue(colour)) << 16) |
+           (static_cast<RgbColour>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
 COLORREF ColourOfCardValue(uint32_t value) {
-    if (value & 0x80000000u) {
-        const uint32_t index = value & 0xFFu;
-        // The desktop's colour scheme knows indices 0 to 30; any other names no colour: black.
-        return index <= COLOR_MENUBAR ? GetSysColor(static_cast<int>(index)) : RGB(0, 0, 0);
-    }
-    return static_cast<COLORREF>(value & 0x00FFFFFFu);
+    const RgbColour colour = ResolveCardColour(value, DesktopSystemColour);
+    return RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
 }

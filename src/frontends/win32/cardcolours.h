@@ -1,7 +1,11 @@
-// A card's colour value as GDI takes it: the same byte order, and a top bit naming a system colour.
+// Card colours to GDI colours, system colours from the desktop's own scheme.
 #pragma once
+
+#include "game/cardcolour.h"
 
 #include <windows.h>
 #include <cstdint>
 
+// The desktop's colour for a system colour index.
+RgbColour DesktopSystemColour(uint32_t index);
 COLORREF ColourOfCardValue(uint32_t value);

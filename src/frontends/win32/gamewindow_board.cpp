@@ -50,19 +50,13 @@ void TFormMain::PaintBoard(HDC dc, const RECT& wanted) {
     RECT rect{};
     if (!IntersectRect(&rect, &wanted, &board))
         return;
-    HRGN uncovered = CreateRectRgnIndirect(&rect);
-    if (game->PictureBitmap) {
-        WinCanvas canvas(dc, *game->PictureBitmap, StoneTexture(), stretchedStone);
-        for (const TRect& drawn : game->PaintBoard(canvas, ToTRect(rect))) {
-            HRGN tile = CreateRectRgn(drawn.Left, drawn.Top, drawn.Right, drawn.Bottom);
-            CombineRgn(uncovered, uncovered, tile, RGN_DIFF);
-            DeleteObject(tile);
-        }
-    }
-    HBRUSH background = CreateSolidBrush(ColourOfCardValue(game->BackColor));
-    FillRgn(dc, uncovered, background);
-    DeleteObject(background);
-    DeleteObject(uncovered);
+    static const GamePicture none;
+    WinCanvas canvas(dc, game->PictureBitmap ? *game->PictureBitmap : none, StoneTexture(), stretchedStone);
+    game->PaintBoard(canvas, ToTRect(rect));
+}
+
+RgbColour TFormMain::SystemColour(uint32_t index) {
+    return DesktopSystemColour(index);
 }
 
 void TFormMain::FitWindowToPicture(int32_t width, int32_t height) {

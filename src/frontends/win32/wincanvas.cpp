@@ -32,24 +32,6 @@ void DrawPicturePart(HDC dc, const GamePicture& picture, int32_t x, int32_t y, i
                       &info, DIB_RGB_COLORS);
 }
 
-GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t height) {
-    GamePicture to{width, height, {}};
-    if (from.Empty() || width <= 0 || height <= 0)
-        return to;
-    to.Pixels.resize(static_cast<std::size_t>(to.Stride()) * static_cast<std::size_t>(height));
-    const int64_t sw = from.Width;
-    const int64_t sh = from.Height;
-    for (int32_t y = 0; y < height; ++y) {
-        const auto* source =
-            reinterpret_cast<const uint32_t*>(from.Row(static_cast<int32_t>(y * sh / height)));
-        auto* row =
-            reinterpret_cast<uint32_t*>(to.Pixels.data() + static_cast<std::ptrdiff_t>(y) * to.Stride());
-        for (int32_t x = 0; x < width; ++x)
-            row[x] = source[x * sw / width];
-    }
-    return to;
-}
-
 WinCanvas::WinCanvas(HDC dc, const GamePicture& picture, const GamePicture& stone,
                      GamePicture& stretchedStone)
     : dc(dc), picture(picture), stone(stone), stretchedStone(stretchedStone) {}
@@ -68,4 +50,11 @@ void WinCanvas::StretchStone(const TRect& dest) {
     if (stretchedStone.Width != dest.Width() || stretchedStone.Height != dest.Height())
         stretchedStone = StretchNearest(stone, dest.Width(), dest.Height());
     DrawPicturePart(dc, stretchedStone, 0, 0, dest.Width(), dest.Height(), dest.Left, dest.Top);
+}
+
+void WinCanvas::FillRect(const TRect& rect, RgbColour colour) {
+    const RECT area{rect.Left, rect.Top, rect.Right, rect.Bottom};
+    HBRUSH brush = CreateSolidBrush(RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
+    ::FillRect(dc, &area, brush);
+    DeleteObject(brush);
 }

@@ -1,12 +1,12 @@
 // Draws the board's cells onto a window's device context straight from the game's 32-bit picture.
 #pragma once
 
+#include "game/boardpainting.h"
 #include "game/gamepicture.h"
-#include "puzzle/tilecanvas.h"
 
 #include <windows.h>
 
-class WinCanvas : public TileCanvas {
+class WinCanvas : public GameCanvas {
 public:
     // stone may be empty (then stones are not drawn). stretchedStone keeps the stone stretched to a
     // cell's size from one paint to the next, since every stone of a board has the cell's size.
@@ -14,6 +14,7 @@ public:
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
+    void FillRect(const TRect& rect, RgbColour colour) override;
 
 private:
     HDC dc;
@@ -29,7 +30,5 @@ void DrawPicturePart(HDC dc, const GamePicture& picture, int32_t x, int32_t y, i
 
 // from stretched to width x height, each pixel the nearest one of from (rows and columns dropped or
 // repeated, never blended).
-GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t height);
-
 // The BITMAPINFO of a top-down 32-bit DIB of the given size.
 BITMAPINFO TopDownInfo(int32_t width, int32_t height);

@@ -104,15 +104,20 @@ void BoardCanvas::StretchStone(const TRect& dest) {
     const int64_t sw = stone->width();
     const int64_t sh = stone->height();
     for (int32_t y = y0; y < y1; ++y) {
-        const auto sy = static_cast<int32_t>((y - dest.Top) * sh / dest.Height());
-        const auto* from = reinterpret_cast<const uint32_t*>(stone->constScanLine(sy));
+        const auto* from = reinterpret_cast<const uint32_t*>(
+            stone->constScanLine(NearestSource(y - dest.Top, dest.Height(), static_cast<int32_t>(sh))));
         auto* to = reinterpret_cast<uint32_t*>(target.scanLine(y));
         for (int32_t x = x0; x < x1; ++x)
-            to[x] = from[(x - dest.Left) * sw / dest.Width()];
+            to[x] = from[NearestSource(x - dest.Left, dest.Width(), static_cast<int32_t>(sw))];
     }
 }
 
-PainterCanvas::PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone, QImage& stretchedStone)
+void BoardCanvas::FillRect(const TRect& rect, RgbColour colour) {
+    FillImageRect(target, rect, 0xFF000000u | colour);
+}
+
+PainterCanvas::PainterCanvas(QPainter& painter, const QImage& picture, const GamePicture* stone,
+                             GamePicture& stretchedStone)
     : painter(painter), picture(picture), stone(stone), stretchedStone(stretchedStone) {}
 
 void PainterCanvas::CopyPicture(const TRect& source, const TRect& dest) {
@@ -126,13 +131,18 @@ void PainterCanvas::CopyPicture(const TRect& source, const TRect& dest) {
 }
 
 void PainterCanvas::StretchStone(const TRect& dest) {
-    if (stone == nullptr || stone->isNull() || dest.Width() <= 0 || dest.Height() <= 0)
+    if (stone == nullptr || stone->Empty() || dest.Width() <= 0 || dest.Height() <= 0)
         return;
-    if (stretchedStone.width() != dest.Width() || stretchedStone.height() != dest.Height()) {
-        stretchedStone = QImage(dest.Width(), dest.Height(), QImage::Format_RGB32);
-        BoardCanvas(stretchedStone, nullptr, stone).StretchStone(TRect{0, 0, dest.Width(), dest.Height()});
-    }
-    painter.drawImage(QPoint(dest.Left, dest.Top), stretchedStone);
+    if (stretchedStone.Width != dest.Width() || stretchedStone.Height != dest.Height())
+        stretchedStone = StretchNearest(*stone, dest.Width(), dest.Height());
+    const QImage view(stretchedStone.Pixels.data(), stretchedStone.Width, stretchedStone.Height,
+                      static_cast<qsizetype>(stretchedStone.Stride()), QImage::Format_RGB32);
+    painter.drawImage(QPoint(dest.Left, dest.Top), view);
+}
+
+void PainterCanvas::FillRect(const TRect& rect, RgbColour colour) {
+    painter.fillRect(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()),
+                     QColor::fromRgb(0xFF000000u | colour));
 }
 
 PictureView ViewOfPicture(QImage& picture) {

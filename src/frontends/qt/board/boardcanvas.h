@@ -2,15 +2,16 @@
 // straight onto a window through a painter, the stone texture stretched nearest-neighbour.
 #pragma once
 
+#include "game/boardpainting.h"
+#include "game/gamepicture.h"
 #include "puzzle/pictureview.h"
-#include "puzzle/tilecanvas.h"
 
 #include <QImage>
 
 class QPainter;
 class TPuzzle;
 
-class BoardCanvas : public TileCanvas {
+class BoardCanvas : public GameCanvas {
 public:
     // target and stone are Format_RGB32; picture is Format_RGB888 or Format_RGB32. picture and
     // stone may be null (then nothing is drawn).
@@ -18,6 +19,7 @@ public:
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
+    void FillRect(const TRect& rect, RgbColour colour) override;
 
 private:
     QImage& target;
@@ -27,21 +29,23 @@ private:
 
 // Paints cells through painter from a 32-bit picture (Format_RGB32), so that a window draws its
 // board from the picture itself instead of from a composed copy of the whole board.
-class PainterCanvas : public TileCanvas {
+class PainterCanvas : public GameCanvas {
 public:
-    // stone is Format_RGB32 and may be null (then stones are not drawn). stretchedStone keeps the
-    // stone stretched to a cell's size from one paint to the next (every stone of a board has the
-    // cell's size), so neither a repaint nor a slide's frame stretches it again.
-    PainterCanvas(QPainter& painter, const QImage& picture, const QImage* stone, QImage& stretchedStone);
+    // stone may be null (then stones are not drawn). stretchedStone keeps the stone stretched to a
+    // cell's size from one paint to the next (every stone of a board has the cell's size), so
+    // neither a repaint nor a slide's frame stretches it again.
+    PainterCanvas(QPainter& painter, const QImage& picture, const GamePicture* stone,
+                  GamePicture& stretchedStone);
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
+    void FillRect(const TRect& rect, RgbColour colour) override;
 
 private:
     QPainter& painter;
     const QImage& picture;
-    const QImage* stone;
-    QImage& stretchedStone;
+    const GamePicture* stone;
+    GamePicture& stretchedStone;
 };
 
 // The model's view of a picture (Format_RGB888 or Format_RGB32), which Layout bevels in place.
