@@ -26,7 +26,8 @@
 
 enum { UNUSED_DAYS = 30, DAY = 24 * 60 * 60, LEFTOVER_GRACE_SECONDS = 60 };
 
-static const char kUnpackPrefix[] = ".unpack-", kPrunePrefix[] = ".prune-", kTemporaryPrefix[] = "tilvaro-runtime-";
+static const char kUnpackPrefix[] = ".unpack-", kPrunePrefix[] = ".prune-",
+                  kTemporaryPrefix[] = "tilvaro-runtime-";
 
 void removeTree(int parentFd, const char* name) {
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -94,12 +95,14 @@ static int openOwnFolder(int parentFd, const char* name, int* notOurs) {
     if (mkdirat(parentFd, name, 0700) != 0 && errno != EEXIST)
         return -1;
     struct stat st;
-    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid != getuid()) {
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+        st.st_uid != getuid()) {
         *notOurs = 1;
         return -1;
     }
     const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_uid != getuid() || ((st.st_mode & 077) && fchmod(fd, 0700) != 0))) {
+    if (fd >= 0 &&
+        (fstat(fd, &st) != 0 || st.st_uid != getuid() || ((st.st_mode & 077) && fchmod(fd, 0700) != 0))) {
         close(fd);
         errno = EACCES;
         return -1;
@@ -117,13 +120,15 @@ static int isRuntimeName(const char* name) {
 }
 
 // Renames the runtime under `hash`, when it is still the folder `held`, to a fresh .prune- name.
-static int renameAway(int rootFd, const char* hash, const struct stat* held, char* doomed, size_t doomedSize) {
+static int renameAway(int rootFd, const char* hash, const struct stat* held, char* doomed,
+                      size_t doomedSize) {
     freshName(kPrunePrefix, 0, doomed, doomedSize);
     while (flock(rootFd, LOCK_EX) != 0 && errno == EINTR)
         ;
     struct stat named;
-    const int moved = fstatat(rootFd, hash, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == held->st_ino &&
-                      named.st_dev == held->st_dev && renameat(rootFd, hash, rootFd, doomed) == 0;
+    const int moved = fstatat(rootFd, hash, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      named.st_ino == held->st_ino && named.st_dev == held->st_dev &&
+                      renameat(rootFd, hash, rootFd, doomed) == 0;
     flock(rootFd, LOCK_UN);
     return moved ? 0 : -1;
 }
@@ -133,7 +138,8 @@ static int renameAway(int rootFd, const char* hash, const struct stat* held, cha
 // free is removed too, since its process id may have been given to another process meanwhile.
 static void removeIfAbandoned(int parentFd, const char* name, const char* prefix, time_t now) {
     struct stat st;
-    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != getuid())
         return;
     const long maker = strtol(name + strlen(prefix), NULL, 10);
     const int makerAlive = maker > 0 && (kill((pid_t)maker, 0) == 0 || errno == EPERM);
@@ -147,38 +153,54 @@ static void removeIfAbandoned(int parentFd, const char* name, const char* prefix
     close(fd);
 }
 
-// Removes runtimes unused for a month and pieces nobody holds; never a runtime in use.
-static void prune(int rootFd, const char* keep) {
-    const int fd = dup(rootFd);
+// Calls visit for each entry of the folder dirFd, "." and ".." included.
+static void forEachEntry(int dirFd, void (*visit)(int dirFd, const char* name, void* context),
+                         void* context) {
+    const int fd = dup(dirFd);
     DIR* dir = fd >= 0 ? fdopendir(fd) : NULL;
     if (!dir) {
         if (fd >= 0)
             close(fd);
         return;
     }
-    const time_t now = time(NULL);
     struct dirent* e;
-    while ((e = readdir(dir)) != NULL) {
-        if (strncmp(e->d_name, kUnpackPrefix, sizeof kUnpackPrefix - 1) == 0)
-            removeIfAbandoned(rootFd, e->d_name, kUnpackPrefix, now);
-        else if (strncmp(e->d_name, kPrunePrefix, sizeof kPrunePrefix - 1) == 0)
-            removeIfAbandoned(rootFd, e->d_name, kPrunePrefix, now);
-        struct stat st;
-        if (!isRuntimeName(e->d_name) || strcmp(e->d_name, keep) == 0 ||
-            fstatat(rootFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            now - st.st_mtime <= UNUSED_DAYS * DAY)
-            continue;
-        const int old = openat(rootFd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (old < 0)
-            continue;
-        char doomed[64];
-        // Renamed away while locked, so a card that opens it next finds nothing and unpacks afresh.
-        if (flock(old, LOCK_EX | LOCK_NB) == 0 && fstat(old, &st) == 0 &&
-            renameAway(rootFd, e->d_name, &st, doomed, sizeof doomed) == 0)
-            removeTree(rootFd, doomed);
-        close(old);
-    }
+    while ((e = readdir(dir)) != NULL)
+        visit(dirFd, e->d_name, context);
     closedir(dir);
+}
+
+struct PruneRun {
+    const char* keep;
+    time_t now;
+};
+
+// One entry of the cache: a piece nobody holds goes, and so does a runtime unused for a month.
+static void pruneEntry(int rootFd, const char* name, void* context) {
+    const struct PruneRun* run = context;
+    if (strncmp(name, kUnpackPrefix, sizeof kUnpackPrefix - 1) == 0)
+        removeIfAbandoned(rootFd, name, kUnpackPrefix, run->now);
+    else if (strncmp(name, kPrunePrefix, sizeof kPrunePrefix - 1) == 0)
+        removeIfAbandoned(rootFd, name, kPrunePrefix, run->now);
+    struct stat st;
+    if (!isRuntimeName(name) || strcmp(name, run->keep) == 0 ||
+        fstatat(rootFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        run->now - st.st_mtime <= UNUSED_DAYS * DAY)
+        return;
+    const int old = openat(rootFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (old < 0)
+        return;
+    char doomed[64];
+    // Renamed away while locked, so a card that opens it next finds nothing and unpacks afresh.
+    if (flock(old, LOCK_EX | LOCK_NB) == 0 && fstat(old, &st) == 0 &&
+        renameAway(rootFd, name, &st, doomed, sizeof doomed) == 0)
+        removeTree(rootFd, doomed);
+    close(old);
+}
+
+// Removes runtimes unused for a month and pieces nobody holds; never a runtime in use.
+static void prune(int rootFd, const char* keep) {
+    struct PruneRun run = {keep, time(NULL)};
+    forEachEntry(rootFd, pruneEntry, &run);
 }
 
 enum Entry { ENTRY_USABLE, ENTRY_ABSENT, ENTRY_NOT_OURS };
@@ -284,7 +306,8 @@ static void removeMade(char* path, size_t made) {
     }
 }
 
-enum UnpackResult openCachedRuntime(int cardFd, const struct RuntimeFooter* footer, struct UnpackedRuntime* out) {
+enum UnpackResult openCachedRuntime(int cardFd, const struct RuntimeFooter* footer,
+                                    struct UnpackedRuntime* out) {
     // Room after the base for "/tilvaro/", the runtime's hash and the names inside it.
     char base[sizeof out->path - 128];
     int makeParents = 0;
@@ -367,7 +390,8 @@ static const char* temporaryBase(size_t room) {
     return tmp && tmp[0] == '/' && strlen(tmp) <= room ? tmp : "/tmp";
 }
 
-enum UnpackResult openTemporaryRuntime(int cardFd, const struct RuntimeFooter* footer, struct UnpackedRuntime* out) {
+enum UnpackResult openTemporaryRuntime(int cardFd, const struct RuntimeFooter* footer,
+                                       struct UnpackedRuntime* out) {
     const char* tmp = temporaryBase(sizeof out->path - 128);
     snprintf(out->path, sizeof out->path, "%s", tmp);
     const int parentFd = open(tmp, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -408,18 +432,18 @@ void removeTemporaryRuntime(struct UnpackedRuntime* runtime) {
     close(runtime->parentFd);
 }
 
+// One entry of the temporary folder: a temporary runtime nobody holds goes.
+static void pruneTemporaryEntry(int dirFd, const char* name, void* context) {
+    const time_t* now = context;
+    if (strncmp(name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
+        removeIfAbandoned(dirFd, name, kTemporaryPrefix, *now);
+}
+
 void pruneTemporaryFolder(void) {
     const int fd = open(temporaryBase(4096), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd >= 0 ? fdopendir(fd) : NULL;
-    if (!dir) {
-        if (fd >= 0)
-            close(fd);
+    if (fd < 0)
         return;
-    }
-    const time_t now = time(NULL);
-    struct dirent* e;
-    while ((e = readdir(dir)) != NULL)
-        if (strncmp(e->d_name, kTemporaryPrefix, sizeof kTemporaryPrefix - 1) == 0)
-            removeIfAbandoned(fd, e->d_name, kTemporaryPrefix, now);
-    closedir(dir);
+    time_t now = time(NULL);
+    forEachEntry(fd, pruneTemporaryEntry, &now);
+    close(fd);
 }

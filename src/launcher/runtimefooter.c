@@ -1,6 +1,8 @@
 // Finds the runtime's footer behind the card's trailer, picture and tune.
 #include "runtimefooter.h"
 
+#include "positionalread.h"
+
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,26 +11,14 @@
 // The card trailer's size and where it keeps the picture and tune sizes.
 enum { CARD_TRAILER_SIZE = 532, TRAILER_PICTURE_SIZE_AT = 512, TRAILER_TUNE_SIZE_AT = 516 };
 
-static const char kMagic[16] = {'T', 'I', 'L', 'V', 'A', 'R', 'O', ' ', 'R', 'U', 'N', 'T', 'I', 'M', 'E', '1'};
+static const char kMagic[16] = {'T', 'I', 'L', 'V', 'A', 'R', 'O', ' ',
+                                'R', 'U', 'N', 'T', 'I', 'M', 'E', '1'};
 
 static uint64_t le(const unsigned char* p, int bytes) {
     uint64_t v = 0;
     for (int i = bytes - 1; i >= 0; --i)
         v = (v << 8) | p[i];
     return v;
-}
-
-static int readAt(int fd, void* buffer, size_t size, uint64_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, (char*)buffer + done, size - done, (off_t)(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        done += (size_t)n;
-    }
-    return 0;
 }
 
 static int isHexHash(const char* text) {
@@ -54,7 +44,7 @@ static enum RuntimeLookup footerEndingAt(int fd, uint64_t end, struct RuntimeFoo
     unsigned char raw[RUNTIME_FOOTER_SIZE];
     if (end < RUNTIME_FOOTER_SIZE)
         return RUNTIME_MISSING;
-    if (readAt(fd, raw, sizeof raw, end - RUNTIME_FOOTER_SIZE) != 0)
+    if (readWholeAt(fd, raw, sizeof raw, end - RUNTIME_FOOTER_SIZE) != 0)
         return RUNTIME_READ_ERROR;
     if (memcmp(raw, kMagic, sizeof kMagic) != 0)
         return RUNTIME_MISSING;
@@ -68,7 +58,8 @@ static enum RuntimeLookup footerEndingAt(int fd, uint64_t end, struct RuntimeFoo
     footer->entries = (uint32_t)le(raw + 120, 4);
     const uint64_t start = end - RUNTIME_FOOTER_SIZE;
     // The runtime must fill the space between the launcher and the footer exactly.
-    if (footer->offset == 0 || footer->size == 0 || footer->offset > start || start - footer->offset != footer->size)
+    if (footer->offset == 0 || footer->size == 0 || footer->offset > start ||
+        start - footer->offset != footer->size)
         return RUNTIME_MISSING;
     if (!isHexHash(footer->hash) || !isVersion(footer->libcVersion))
         return RUNTIME_MISSING;
@@ -84,9 +75,10 @@ enum RuntimeLookup findRuntime(int fd, struct RuntimeFooter* footer) {
     const uint64_t size = (uint64_t)st.st_size;
     if (size >= CARD_TRAILER_SIZE) {
         unsigned char sizes[8];
-        if (readAt(fd, sizes, sizeof sizes, size - CARD_TRAILER_SIZE + TRAILER_PICTURE_SIZE_AT) != 0)
+        if (readWholeAt(fd, sizes, sizeof sizes, size - CARD_TRAILER_SIZE + TRAILER_PICTURE_SIZE_AT) != 0)
             return RUNTIME_READ_ERROR;
-        const uint64_t payloads = le(sizes, 4) + le(sizes + (TRAILER_TUNE_SIZE_AT - TRAILER_PICTURE_SIZE_AT), 4);
+        const uint64_t payloads =
+            le(sizes, 4) + le(sizes + (TRAILER_TUNE_SIZE_AT - TRAILER_PICTURE_SIZE_AT), 4);
         if (payloads <= size - CARD_TRAILER_SIZE) {
             const enum RuntimeLookup found = footerEndingAt(fd, size - CARD_TRAILER_SIZE - payloads, footer);
             if (found != RUNTIME_MISSING)

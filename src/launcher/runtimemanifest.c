@@ -2,6 +2,7 @@
 // (a few kilobytes of manifest, a directory walk, 128 KiB a file), and never follows a link.
 #include "runtimemanifest.h"
 
+#include "positionalread.h"
 #include "quickhash.h"
 
 #include <dirent.h>
@@ -59,8 +60,8 @@ int openRuntimeParent(int dirFd, char* name, char** leaf) {
 }
 
 size_t formatManifestLine(const struct ManifestEntry* entry, char* out, size_t size) {
-    const int n = snprintf(out, size, "%c %" PRIu64 " %016" PRIx64 " %s\n", entry->kind, entry->size, entry->hash,
-                           entry->name);
+    const int n = snprintf(out, size, "%c %" PRIu64 " %016" PRIx64 " %s\n", entry->kind, entry->size,
+                           entry->hash, entry->name);
     return n > 0 && (size_t)n < size ? (size_t)n : 0;
 }
 
@@ -114,28 +115,15 @@ int parseManifestLine(const char* line, size_t length, struct ManifestEntry* ent
     return 0;
 }
 
-static int readAll(int fd, void* buffer, size_t size, uint64_t offset) {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = pread(fd, (char*)buffer + done, size - done, (off_t)(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return -1;
-        done += (size_t)n;
-    }
-    return 0;
-}
-
 int quickFileHash(int fd, uint64_t size, uint64_t* hash) {
     static unsigned char buffer[2 * EDGE];
     if (size <= 2 * EDGE) {
-        if (readAll(fd, buffer, (size_t)size, 0) != 0)
+        if (readWholeAt(fd, buffer, (size_t)size, 0) != 0)
             return -1;
         *hash = quickHash(buffer, (size_t)size, size);
         return 0;
     }
-    if (readAll(fd, buffer, EDGE, 0) != 0 || readAll(fd, buffer + EDGE, EDGE, size - EDGE) != 0)
+    if (readWholeAt(fd, buffer, EDGE, 0) != 0 || readWholeAt(fd, buffer + EDGE, EDGE, size - EDGE) != 0)
         return -1;
     *hash = quickHash(buffer + EDGE, EDGE, quickHash(buffer, EDGE, size));
     return 0;
@@ -271,8 +259,9 @@ static char* readManifest(int dirFd, size_t* length) {
     const int fd = openat(dirFd, MANIFEST_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     char* text = NULL;
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= MANIFEST_MAX &&
-        (text = malloc((size_t)st.st_size)) != NULL && readAll(fd, text, (size_t)st.st_size, 0) == 0)
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+        st.st_size <= MANIFEST_MAX && (text = malloc((size_t)st.st_size)) != NULL &&
+        readWholeAt(fd, text, (size_t)st.st_size, 0) == 0)
         *length = (size_t)st.st_size;
     else {
         free(text);
@@ -298,7 +287,8 @@ int checkManifest(int dirFd, const struct RuntimeFooter* footer) {
     struct ManifestEntry entry;
     for (const char* line = text + headerLength; result == 0 && line < text + length;) {
         const char* newline = memchr(line, '\n', (size_t)(text + length - line));
-        if (!newline || ++entries > footer->entries || parseManifestLine(line, (size_t)(newline - line), &entry) != 0 ||
+        if (!newline || ++entries > footer->entries ||
+            parseManifestLine(line, (size_t)(newline - line), &entry) != 0 ||
             entry.size > footer->unpackedSize - total || checkEntry(dirFd, &entry) != 0) {
             result = -1;
             break;
@@ -309,6 +299,7 @@ int checkManifest(int dirFd, const struct RuntimeFooter* footer) {
     free(text);
     if (result != 0 || entries != footer->entries || total != footer->unpackedSize)
         return -1;
-    // Every listed entry is in its place; anything beside them (a planted link, a stray file) is counted here.
+    // Every listed entry is in its place; anything beside them (a planted link, a stray file) is counted
+    // here.
     return countTree(dirFd, 0, entries + 1) == entries + 1 ? 0 : -1;
 }
