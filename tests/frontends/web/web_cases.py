@@ -132,6 +132,9 @@ def case_greeting_board_and_solve(run):
     page = run.make_card("card", "--picture", path, "--no-fit", "--cols", cols, "--rows", rows, "--mode", 1,
                          "--back-color", back, "--from", "Ann & Co", "--to", "Ben", "--message",
                          "Happy birthday!\\nSee you on Sunday.")
+    # The writer reads the page's card back as it reads any card.
+    shown = run.tool("tilvaro-card", "--show", page)
+    check("Sender: Ann && Co\n" in shown and "PictureIsBmp: 1\n" in shown, f"--show reads the page as {shown!r}")
     run.open(page)
     greeting = run.dialog_titled(GREETING_TITLE)
     check(greeting["focused"], "the greeting does not hold the focus")
