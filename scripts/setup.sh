@@ -17,6 +17,7 @@ packages=(
   dpkg-dev lintian librsvg2-bin appstream desktop-file-utils groff-base gzip
   libzstd-dev zstd patchelf sf3convert icu-devtools mmdebstrap bubblewrap
   g++-mingw-w64-x86-64 wine wine64
+  emscripten chromium firefox-esr webkit2gtk-driver
 )
 
 missing=()

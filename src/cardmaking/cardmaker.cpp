@@ -5,13 +5,16 @@
 
 #include "card/cardtrailer.h"
 #include "card/payloadlimits.h"
+#include "card/playermark.h"
 #include "cardmaking/inputfile.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
+#include "cardmaking/webcard.h"
 #include "cardmaking/zipentry.h"
 #include "picture/bmpreader.h"
 #include "sound/tunecheck.h"
 
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <memory>
@@ -97,6 +100,12 @@ std::optional<std::string> copyPlayer(int in, const std::string& path, CardSink&
 
 // What the recipient has to do, which depends on how the card travels and where it opens.
 std::string recipientAdvice(const CardRequest& request) {
+    if (request.platform == CardPlatform::Web)
+        return std::string("For the recipient: ") +
+               (request.zipped ? "they take the page out of the .zip archive and open it in a browser. "
+                               : "they open the page in any browser, on a computer, a phone or a tablet: sent "
+                                 "as an attachment or a download, it opens from the file; ") +
+               "or put it on any web space and send its link. The page asks the network for nothing.";
     if (request.platform == CardPlatform::Windows)
         return std::string("For the recipient: ") +
                (request.zipped ? "they take the card out of the .zip archive and double-click it. " : "they double-click the card. ") +
@@ -109,6 +118,25 @@ std::string recipientAdvice(const CardRequest& request) {
     return "For the recipient: a card sent by e-mail or chat arrives without its permission to run. They allow it "
            "in the file's Properties (Permissions: \"Allow executing file as program\") or with chmod +x, then "
            "double-click it. A card sent in a .zip archive keeps that permission.";
+}
+
+// A page holds its card inside it: the page up to its card element, the card in base64 (the player's
+// mark, the tune, the picture, the record), then the rest of the page.
+std::optional<std::string> writeWebCard(const std::string& page, const WebPage& webPage,
+                                        const std::vector<uint8_t>& tune, const std::vector<uint8_t>& picture,
+                                        const std::array<uint8_t, kCardTrailerSize>& trailer, CardSink& out) {
+    // The mark alone, whatever card the page held before.
+    std::vector<uint8_t> card(webPage.card.begin(), webPage.card.begin() + sizeof(PlayerNote));
+    card.insert(card.end(), tune.begin(), tune.end());
+    card.insert(card.end(), picture.begin(), picture.end());
+    card.insert(card.end(), trailer.begin(), trailer.end());
+    const std::string encoded = base64Encode(card.data(), card.size());
+    const auto* text = reinterpret_cast<const uint8_t*>(page.data());
+    if (auto error = out.write(text, webPage.cardStart))
+        return error;
+    if (auto error = out.write(reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()))
+        return error;
+    return out.write(text + webPage.cardEnd, page.size() - webPage.cardEnd);
 }
 
 CardOutcome refuse(std::string why) {
@@ -131,7 +159,10 @@ struct PlayerPlaces {
 
 PlayerPlaces playerPlaces(bool sharedRuntime, CardPlatform platform) {
     PlayerPlaces p;
-    p.name = platform == CardPlatform::Windows ? "tilvaro.exe" : sharedRuntime ? "tilvaro" : "tilvaro-portable";
+    p.name = platform == CardPlatform::Web       ? "tilvaro-web.html"
+             : platform == CardPlatform::Windows ? "tilvaro.exe"
+             : sharedRuntime                     ? "tilvaro"
+                                                 : "tilvaro-portable";
     std::error_code ec;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
@@ -183,9 +214,23 @@ CardOutcome makeCard(const CardRequest& request) {
     const FileDescriptor playerFile(openRegularFile("player", player, playerSize, reason));
     if (playerFile.fd < 0)
         return refuse(reason);
-    const PlayerCheck check = checkPlayerFile(playerFile.fd, playerSize);
-    if (check.refusal)
-        return refuse("the player '" + player + "' is not a Tilvaro player: " + *check.refusal);
+    // A web player is a page whose card element holds the player's mark; it is read whole, since the
+    // card goes inside it.
+    std::string page;
+    WebPage webPage;
+    if (request.platform == CardPlatform::Web) {
+        std::vector<uint8_t> bytes;
+        if (auto error = readInputFile("player", player, kMaxWebPlayer + 1, bytes))
+            return refuse(*error);
+        page.assign(bytes.begin(), bytes.end());
+        webPage = readWebPage(page);
+        if (webPage.refusal)
+            return refuse("the player '" + player + "' is not a Tilvaro player page: " + *webPage.refusal);
+    } else {
+        const PlayerCheck check = checkPlayerFile(playerFile.fd, playerSize);
+        if (check.refusal)
+            return refuse("the player '" + player + "' is not a Tilvaro player: " + *check.refusal);
+    }
 
     const uint64_t room = kCardPayloadLimit - kCardTrailerSize;
     std::vector<uint8_t> tune;
@@ -246,17 +291,24 @@ CardOutcome makeCard(const CardRequest& request) {
         if (auto error = sink.zipAs(zippedCardName(output, request.platform)))
             return refuse(*error);
     }
-    if (auto error = copyPlayer(playerFile.fd, player, sink))
-        return refuse(*error);
-    for (const std::vector<uint8_t>* part : {&tune, &picture.bytes})
-        if (auto error = sink.write(part->data(), part->size()))
+    if (request.platform == CardPlatform::Web) {
+        if (auto error = writeWebCard(page, webPage, tune, picture.bytes, *trailer, sink))
             return refuse(*error);
-    if (auto error = sink.write(trailer->data(), trailer->size()))
-        return refuse(*error);
+    } else {
+        if (auto error = copyPlayer(playerFile.fd, player, sink))
+            return refuse(*error);
+        for (const std::vector<uint8_t>* part : {&tune, &picture.bytes})
+            if (auto error = sink.write(part->data(), part->size()))
+                return refuse(*error);
+        if (auto error = sink.write(trailer->data(), trailer->size()))
+            return refuse(*error);
+    }
     if (auto error = sink.finish())
         return refuse(*error);
     // An archive needs no permission to run of its own; the card inside carries it.
-    if (fchmod(out, request.zipped ? 0644 : 0755) != 0 || fsync(out) != 0)
+    // A page and an archive need no permission to run.
+    const bool runs = !request.zipped && request.platform != CardPlatform::Web;
+    if (fchmod(out, runs ? 0755 : 0644) != 0 || fsync(out) != 0)
         return refuse("cannot write '" + pending.path() + "': " + std::strerror(errno));
     if (auto error = pending.commit())
         return refuse(*error);

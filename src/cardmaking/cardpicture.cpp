@@ -88,7 +88,8 @@ std::string PreparedPicture::summary() const {
         return "picture " + sizeText(shown) + " appended as it is";
     if (recoded)
         return "picture " + sizeText(shown) + " written as a JPEG of quality " +
-               std::to_string(kCardJpegQuality) + " (4:4:4), since Windows does not read its JPEG coding";
+               std::to_string(kCardJpegQuality) + " (4:4:4), since " +
+               (platform == CardPlatform::Web ? "browsers do" : "Windows does") + " not read its JPEG coding";
     std::vector<std::string> parts;
     if (converted) {
         std::string part = std::string("converted from ") + pictureKindName(kind);
@@ -192,7 +193,8 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
                              " pixels on a side and will be hard to tell apart");
 
     p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled &&
-                platform == CardPlatform::Windows && !isPlainJpeg(file);
+                platform != CardPlatform::Linux && !isPlainJpeg(file);
+    p.platform = platform;
     if (!p.converted && p.orientation == 1 && !p.scaled && !p.recoded) {
         p.bytes = std::move(file);
         return p;

@@ -31,6 +31,7 @@ struct PreparedPicture {
     int frames = 1;           // an animation's frames, of which the card shows the first
     bool rewritten = false; // false: the file's own bytes, unchanged
     bool recoded = false;   // rewritten only because the card's system could not decode the file
+    CardPlatform platform = CardPlatform::Linux; // the system the card is for
     std::vector<std::string> warnings;
 
     // What was done, in a line: "scaled 4000 × 3000 to 1284 × 964, turned 90°, written as ...".
@@ -39,8 +40,8 @@ struct PreparedPicture {
 
 // file is the picture file's bytes; cols and rows the board, for the size and the tile checks;
 // backColor the card's background colour (in the card's layout), which transparent parts are laid
-// on. A card for Windows is shown by Windows' own decoder, so a JPEG coded in a way it lacks is
-// written anew.
+// on. A card for Windows is shown by Windows' own decoder, and a web card by the browser's, so a
+// JPEG coded in a way they lack is written anew.
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
                                    CardPlatform platform = CardPlatform::Linux,
                                    uint32_t backColor = 0x00808080);

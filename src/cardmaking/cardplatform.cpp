@@ -26,6 +26,8 @@ std::string withEnding(const std::string& name, const char* ending) {
 std::string cardOutputPath(const std::string& requested, CardPlatform platform, bool zipped) {
     if (zipped)
         return withEnding(requested, ".zip");
+    if (platform == CardPlatform::Web)
+        return endsWith(requested, ".htm") ? requested : withEnding(requested, ".html");
     return platform == CardPlatform::Windows ? withEnding(requested, ".exe") : requested;
 }
 
@@ -43,5 +45,7 @@ std::string zippedCardName(const std::string& archivePath, CardPlatform platform
     // "." and ".." are folders, and Windows drops a name's trailing dots and spaces.
     if (name.find_first_not_of(". ") == std::string::npos)
         name = "card";
+    if (platform == CardPlatform::Web)
+        return endsWith(name, ".htm") ? name : withEnding(name, ".html");
     return platform == CardPlatform::Windows ? withEnding(name, ".exe") : name;
 }

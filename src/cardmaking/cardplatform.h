@@ -3,9 +3,11 @@
 
 #include <string>
 
-enum class CardPlatform { Linux, Windows };
+// A web card is a page that opens in any browser.
+enum class CardPlatform { Linux, Windows, Web };
 
-// The file the writer writes: a Windows card is a program only with its ".exe", and a card sent in a
+// The file the writer writes: a Windows card is a program only with its ".exe", a web card a page
+// with its ".html", and a card sent in a
 // zip archive is the archive, "NAME.zip"; the name asked for gets the ending it lacks.
 std::string cardOutputPath(const std::string& requested, CardPlatform platform, bool zipped = false);
 

@@ -5,11 +5,18 @@
 #include "card/codepage.h"
 #include "cardmaking/inputfile.h"
 #include "cardmaking/playerfile.h"
+#include "cardmaking/webcard.h"
+#include "card/playermark.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,34 +49,10 @@ std::string escaped(const std::string& cardText) {
     return out;
 }
 
-} // namespace
-
-bool showCard(const std::string& path, std::ostream& out, std::string& error) {
-    // A card is a Tilvaro player with a record after it whose payloads lie after the player's own
-    // image; anything else would print fields read from random bytes.
-    uint64_t size = 0;
-    const int fd = openRegularFile("card", path, size, error);
-    if (fd < 0)
-        return false;
-    const PlayerCheck player = checkPlayerFile(fd, size);
-    std::optional<CardTrailer> record;
-    if (!player.refusal && size >= player.executableEnd + kCardTrailerSize) {
-        std::array<uint8_t, kCardTrailerSize> bytes{};
-        if (pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(size - kCardTrailerSize)) ==
-            static_cast<ssize_t>(bytes.size()))
-            record = decodeTrailer(bytes);
-    }
-    close(fd);
-    if (player.refusal) {
-        error = "'" + path + "' is not a card: " + *player.refusal;
-        return false;
-    }
-    if (!record || player.executableEnd + record->MusicSize + record->PictureSize + kCardTrailerSize > size) {
-        error = "'" + path + "' is not a card: a Tilvaro player without a card after it";
-        return false;
-    }
+// Prints the record and the payloads of the card that the reader finds at the end of readerPath.
+bool printCard(const std::string& readerPath, const std::string& path, std::ostream& out, std::string& error) {
     CardReader reader;
-    if (!reader.open(path)) {
+    if (!reader.open(readerPath)) {
         error = "cannot read the card '" + path + "': " + std::strerror(errno);
         return false;
     }
@@ -99,4 +82,73 @@ bool showCard(const std::string& path, std::ostream& out, std::string& error) {
         << "PictureBytes: " << picture.bytes.size() << '\n'
         << "TuneBytes: " << tune.bytes.size() << '\n';
     return true;
+}
+
+// A web card holds its card inside the page, in base64: decoded, it is read as any other card, from
+// memory.
+bool showWebCard(const std::string& path, std::ostream& out, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (auto reason = readInputFile("card", path, kMaxWebPlayer + 1, bytes)) {
+        error = *reason;
+        return false;
+    }
+    const WebPage page = readWebPage(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (page.refusal) {
+        error = "'" + path + "' is not a card: " + *page.refusal;
+        return false;
+    }
+    std::optional<CardTrailer> record;
+    if (page.card.size() >= sizeof(PlayerNote) + kCardTrailerSize)
+        record = decodeTrailer(std::span<const uint8_t, kCardTrailerSize>(page.card.data() + page.card.size() -
+                                                                             kCardTrailerSize,
+                                                                         kCardTrailerSize));
+    if (!record || sizeof(PlayerNote) + uint64_t{record->MusicSize} + record->PictureSize + kCardTrailerSize >
+                       page.card.size()) {
+        error = "'" + path + "' is not a card: a Tilvaro player page without a card in it";
+        return false;
+    }
+    const int memory = memfd_create("tilvaro-card", MFD_CLOEXEC);
+    if (memory < 0 || ::write(memory, page.card.data(), page.card.size()) != static_cast<ssize_t>(page.card.size())) {
+        error = "cannot read the card '" + path + "': " + std::strerror(errno);
+        if (memory >= 0)
+            close(memory);
+        return false;
+    }
+    const bool shown = printCard("/proc/self/fd/" + std::to_string(memory), path, out, error);
+    close(memory);
+    return shown;
+}
+
+} // namespace
+
+bool showCard(const std::string& path, std::ostream& out, std::string& error) {
+    // A card is a Tilvaro player with a record after it whose payloads lie after the player's own
+    // image; anything else would print fields read from random bytes.
+    uint64_t size = 0;
+    const int fd = openRegularFile("card", path, size, error);
+    if (fd < 0)
+        return false;
+    char first = 0;
+    if (pread(fd, &first, 1, 0) == 1 && first == '<') {
+        close(fd);
+        return showWebCard(path, out, error);
+    }
+    const PlayerCheck player = checkPlayerFile(fd, size);
+    std::optional<CardTrailer> record;
+    if (!player.refusal && size >= player.executableEnd + kCardTrailerSize) {
+        std::array<uint8_t, kCardTrailerSize> bytes{};
+        if (pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(size - kCardTrailerSize)) ==
+            static_cast<ssize_t>(bytes.size()))
+            record = decodeTrailer(bytes);
+    }
+    close(fd);
+    if (player.refusal) {
+        error = "'" + path + "' is not a card: " + *player.refusal;
+        return false;
+    }
+    if (!record || player.executableEnd + record->MusicSize + record->PictureSize + kCardTrailerSize > size) {
+        error = "'" + path + "' is not a card: a Tilvaro player without a card after it";
+        return false;
+    }
+    return printCard(path, path, out, error);
 }

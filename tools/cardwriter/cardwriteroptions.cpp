@@ -119,11 +119,13 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         {{"--for"},
          true,
          [&](const std::string& v) {
-             if (v == "linux" || v == "windows") {
-                 card.platform = v == "windows" ? CardPlatform::Windows : CardPlatform::Linux;
+             if (v == "linux" || v == "windows" || v == "web") {
+                 card.platform = v == "windows" ? CardPlatform::Windows
+                                 : v == "web"   ? CardPlatform::Web
+                                                : CardPlatform::Linux;
                  return true;
              }
-             error = "--for '" + v + "' is neither linux nor windows";
+             error = "--for '" + v + "' is none of linux, windows and web";
              return false;
          }},
         {{"-o", "--output"}, true, path(card.outputPath)},
@@ -199,8 +201,9 @@ ParsedArguments parseCardWriterArguments(const std::vector<std::string>& args) {
         error = "no output file given (-o PATH); see --help";
         return result;
     }
-    if (card.sharedRuntime && card.platform == CardPlatform::Windows) {
-        error = "--shared-runtime is for Linux cards; a Windows card needs no runtime";
+    if (card.sharedRuntime && card.platform != CardPlatform::Linux) {
+        error = std::string("--shared-runtime is for Linux cards; a ") +
+                (card.platform == CardPlatform::Web ? "web" : "Windows") + " card needs no runtime";
         return result;
     }
     auto sender = cardText("--from", from, kSenderSlot, error);
@@ -257,11 +260,13 @@ std::string cardWriterHelp() {
            "  --no-fit            keep the picture's own size, neither shrunk nor enlarged\n"
            "  --shared-runtime    make a small card for a computer that has the player's libraries\n"
            "                      installed (default: a portable card, which carries them)\n"
-           "  --for SYSTEM        linux or windows: the system the card opens on (default: linux);\n"
-           "                      a Windows card is named CARD.exe and needs nothing installed\n"
+           "  --for SYSTEM        linux, windows or web: the system the card opens on (default:\n"
+           "                      linux); a Windows card is named CARD.exe and needs nothing\n"
+           "                      installed; a web card is one page, CARD.html, that opens in any\n"
+           "                      browser, on a phone or a tablet too, and asks the network for nothing\n"
            "  --player FILE       the executable part to copy (default: the installed or built\n"
            "                      tilvaro-portable, tilvaro with --shared-runtime, tilvaro.exe for\n"
-           "                      Windows)\n"
+           "                      Windows, the page tilvaro-web.html for the web)\n"
            "  --zip               write the card inside a zip archive, CARD.zip, which keeps its\n"
            "                      permission to run through e-mail and chat\n"
            "  -o, --output CARD   the card to write\n"
