@@ -14,7 +14,7 @@ void BoardFrame::DrawFrom(const GamePicture* newPicture, const GamePicture* newS
     stone = newStone;
 }
 
-void BoardFrame::Fill(const TRect& rect, uint32_t rgb) {
+void BoardFrame::FillRect(const TRect& rect, RgbColour rgb) {
     const int32_t x0 = std::max(0, rect.Left), x1 = std::min(width, rect.Right);
     const int32_t y0 = std::max(0, rect.Top), y1 = std::min(height, rect.Bottom);
     for (int32_t y = y0; y < y1; ++y) {
@@ -64,24 +64,6 @@ void BoardFrame::StretchStone(const TRect& dest) {
     if (stretchedStone.Width != dest.Width() || stretchedStone.Height != dest.Height())
         stretchedStone = StretchNearest(*stone, dest.Width(), dest.Height());
     Blit(stretchedStone, 0, 0, dest.Width(), dest.Height(), dest.Left, dest.Top);
-}
-
-GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t height) {
-    GamePicture to{width, height, {}};
-    if (from.Empty() || width <= 0 || height <= 0)
-        return to;
-    to.Pixels.resize(static_cast<std::size_t>(to.Stride()) * static_cast<std::size_t>(height));
-    const int64_t sw = from.Width;
-    const int64_t sh = from.Height;
-    for (int32_t y = 0; y < height; ++y) {
-        const auto* source =
-            reinterpret_cast<const uint32_t*>(from.Row(static_cast<int32_t>(y * sh / height)));
-        auto* row =
-            reinterpret_cast<uint32_t*>(to.Pixels.data() + static_cast<std::ptrdiff_t>(y) * to.Stride());
-        for (int32_t x = 0; x < width; ++x)
-            row[x] = source[x * sw / width];
-    }
-    return to;
 }
 
 std::vector<uint8_t> RgbaOf(const GamePicture& picture) {

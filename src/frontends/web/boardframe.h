@@ -2,13 +2,13 @@
 // picture pixel to one canvas pixel, then handed to the canvas a rectangle at a time.
 #pragma once
 
+#include "game/boardpainting.h"
 #include "game/gamepicture.h"
-#include "puzzle/tilecanvas.h"
 
 #include <cstdint>
 #include <vector>
 
-class BoardFrame : public TileCanvas {
+class BoardFrame : public GameCanvas {
 public:
     void Resize(int32_t width, int32_t height);
     int32_t Width() const { return width; }
@@ -17,10 +17,10 @@ public:
 
     // What CopyPicture and StretchStone draw from; either may be null (nothing is drawn).
     void DrawFrom(const GamePicture* picture, const GamePicture* stone);
-    void Fill(const TRect& rect, uint32_t rgb);
 
     void CopyPicture(const TRect& source, const TRect& dest) override;
     void StretchStone(const TRect& dest) override;
+    void FillRect(const TRect& rect, RgbColour colour) override;
 
 private:
     // Copies width × height pixels of from at (x, y), clipped to both, to (toX, toY).
@@ -35,8 +35,5 @@ private:
     GamePicture stretchedStone;
 };
 
-// from stretched to width × height by nearest neighbour, as the desktop stretches the stones and
-// the thumbnail.
-GamePicture StretchNearest(const GamePicture& from, int32_t width, int32_t height);
 // The game's picture as RGBA rows (opaque).
 std::vector<uint8_t> RgbaOf(const GamePicture& picture);

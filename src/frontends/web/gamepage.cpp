@@ -3,7 +3,6 @@
 
 #include "game/companionwindows.h"
 #include "game/gamewindowlayout.h"
-#include "pagecolours.h"
 #include "pagelibrary.h"
 #include "pagetexts.h"
 
@@ -22,7 +21,7 @@ GamePage::GamePage() {
     game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, nullptr});
     const GameWindowLayout& layout = TheGameWindow();
     frame.Resize(layout.ClientWidth, layout.BoardHeight());
-    frame.Fill(TRect{0, 0, frame.Width(), frame.Height()}, layout.BoardColourBeforeCard);
+    game->PaintBoard(frame, TRect{0, 0, frame.Width(), frame.Height()});
 }
 
 GamePage::~GamePage() = default;
@@ -45,11 +44,8 @@ void GamePage::Paint(const TRect& wanted) {
                      std::min(frame.Height(), wanted.Bottom)};
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return;
-    // The background first, then every cell the game draws over it.
-    frame.Fill(rect, RgbOfCardValue(game->BackColor));
     frame.DrawFrom(game->PictureBitmap.get(), stone ? &*stone : nullptr);
-    if (game->PictureBitmap)
-        game->PaintBoard(frame, rect);
+    game->PaintBoard(frame, rect);
     js_board_put(frame.Pixels(), frame.Width(), rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 
@@ -81,6 +77,11 @@ void GamePage::KeepOnWorkArea() {}
 
 void GamePage::SetBusy(bool busy) {
     js_set_busy(busy ? 1 : 0);
+}
+
+RgbColour GamePage::SystemColour(uint32_t index) {
+    // A browser has no system colours to ask: the classic scheme stands in, as on the Linux player.
+    return ClassicSystemColour(index);
 }
 
 void GamePage::ScreenSize(int32_t& width, int32_t& height) {

@@ -39,6 +39,7 @@ private:
     void FitWindowToPicture(int32_t width, int32_t height) override;
     void KeepOnWorkArea() override;
     void SetBusy(bool busy) override;
+    RgbColour SystemColour(uint32_t index) override;
     void ScreenSize(int32_t& width, int32_t& height) override;
     void SetTimerRunning(bool running) override;
     void RequestBeat(uint32_t delay) override;

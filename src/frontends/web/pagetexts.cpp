@@ -1,9 +1,9 @@
 // Descriptions of the page's windows, built from the game's own tables.
 #include "pagetexts.h"
 
+#include "game/cardcolour.h"
 #include "game/companionwindows.h"
 #include "game/gamewindowlayout.h"
-#include "pagecolours.h"
 
 #include <cstdio>
 #include <utility>
@@ -192,11 +192,12 @@ std::string NumbersDescription(const NumericPicture& picture) {
         squares.push_back(Object(
             {Field("left", Number(square.Cell.Left)), Field("top", Number(square.Cell.Top)),
              Field("width", Number(square.Cell.Width())), Field("height", Number(square.Cell.Height())),
-             Field("colour", CssColour(RgbOfCardValue(square.Colour))),
+             Field("colour", CssColour(ResolveCardColour(square.Colour, ClassicSystemColour))),
              Field("text", JsonString(square.Text))}));
     // The font's colour is 0x00BBGGRR, a card value without the system bit.
     return Object({Field("font", JsonString(picture.FontFamily)),
                    Field("fontPixels", Number(picture.FontPixels)),
-                   Field("fontColour", CssColour(RgbOfCardValue(picture.FontColour & 0xFFFFFFu))),
+                   Field("fontColour",
+                         CssColour(ResolveCardColour(picture.FontColour & 0xFFFFFFu, ClassicSystemColour))),
                    Field("squares", Array(squares))});
 }
