@@ -2,6 +2,7 @@
 Wine on the private X desktop, driven with xdotool and read back from screenshots, the sound server and
 the system's own window texts. Run through run_case.py."""
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -148,9 +149,10 @@ def case_windows_greeting_exit_and_cleanup(d):
 
     [folder] = wait_for("the private folder in %TEMP%", lambda: (lambda new: new if len(new) == 1 else None)(
         [os.path.join(temp, n) for n in set(os.listdir(temp)) - before]))
-    unpacked = wait_for("the unpacked files", lambda: (lambda names: names if len(names) == 3 else None)(
+    unpacked = wait_for("the unpacked files", lambda: (lambda names: names if len(names) == 4 else None)(
         set(os.listdir(folder))))
-    check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid"}, f"unpacked {sorted(unpacked)}")
+    # The lock tells a later card that this folder is still in use.
+    check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid", "tilvaro.lock"}, f"unpacked {sorted(unpacked)}")
     check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
 
     # The thumbnail at half the picture's size, and the About box, which its OK key closes.
@@ -178,7 +180,44 @@ def case_windows_greeting_exit_and_cleanup(d):
     check(card.alive(), "the card ended although the exit was refused")
     check(set(os.listdir(folder)) == unpacked, "the unpacked files changed although the exit was refused")
     exit_card(d, card, game)
-    check(set(os.listdir(temp)) == before, f"the exit left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
+    check(set(os.listdir(temp)) <= before, f"the exit left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
+
+
+def private_folder(d, temp, before, card):
+    """The private folder a card made in %TEMP%, once it holds the three unpacked files."""
+    [folder] = wait_for("the private folder in %TEMP%", lambda: (lambda new: new if len(new) == 1 else None)(
+        [os.path.join(temp, n) for n in set(os.listdir(temp)) - before if n.startswith("tilvaro-")]))
+    wait_for("the unpacked files", lambda: {"click.wav", "tilvaro.jpg", "tilvaro.mid"} <= set(os.listdir(folder)))
+    return folder
+
+
+@windows_case
+def case_windows_killed_card_leaves_nothing_behind(d):
+    """A card ended by the task manager leaves its folder; the next card to start removes it, and
+    never the folder of a card that is still running."""
+    picture, tune = picture_and_tune(d)
+    temp = d.temp_folder()
+    card_path = d.make_windows_card("card", "--picture", picture, "--tune", tune)
+    before = set(os.listdir(temp))
+    killed, _ = start(d, card_path)
+    killed_folder = private_folder(d, temp, before, killed)
+    os.kill(killed.pid, signal.SIGKILL)
+    killed.process.wait(timeout=30)
+    check(os.path.isdir(killed_folder), "the killed card's folder went with it; nothing is left to test")
+
+    running, running_game = start(d, card_path)
+    running_folder = private_folder(d, temp, before | {os.path.basename(killed_folder)}, running)
+    wait_for("the killed card's folder removed", lambda: not os.path.exists(killed_folder), timeout=20)
+
+    # A third card, started while the second runs, leaves the second's folder alone.
+    third, third_game = start(d, card_path)
+    private_folder(d, temp, before | {os.path.basename(running_folder)}, third)
+    check({"click.wav", "tilvaro.jpg", "tilvaro.mid", "tilvaro.lock"} == set(os.listdir(running_folder)),
+          f"the running card's folder holds {sorted(os.listdir(running_folder))}")
+    for card, game in ((third, third_game), (running, running_game)):
+        dismiss_greeting(d, card)
+        exit_card(d, card, game)
+    check(set(os.listdir(temp)) <= before, f"the cards left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
 
 
 @windows_case
