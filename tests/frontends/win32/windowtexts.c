@@ -1,7 +1,8 @@
 /* Prints, in UTF-8, the texts of the controls of every visible top-level window of the given title,
- * one "class<TAB>x,y,w,h<TAB>text" line each (line breaks as \n), after a "#client<TAB>0,0,w,h<TAB>"
- * line for the window's own client area, so a test can read what a window shows through the
- * system's own WM_GETTEXT. */
+ * one "class<TAB>x,y,w,h<TAB>text" line each (line breaks as \n) with x and y from the client area's
+ * corner, after a "#client<TAB>x,y,w,h<TAB>" line for the window's own client area with x and y on
+ * the screen, so a test can read what a window shows through the system's own WM_GETTEXT and find
+ * it in a screenshot. */
 #include <windows.h>
 #include <stdio.h>
 
@@ -40,11 +41,13 @@ static BOOL CALLBACK child(HWND window, LPARAM parent) {
 static BOOL CALLBACK topLevel(HWND window, LPARAM wanted) {
     wchar_t title[256];
     RECT client;
+    POINT origin = {0, 0};
     if (!IsWindowVisible(window) || GetWindowTextW(window, title, 256) == 0 ||
         wcscmp(title, (const wchar_t*)wanted) != 0)
         return TRUE;
     GetClientRect(window, &client);
-    printf("#client\t0,0,%ld,%ld\t\n", client.right, client.bottom);
+    ClientToScreen(window, &origin);
+    printf("#client\t%ld,%ld,%ld,%ld\t\n", origin.x, origin.y, client.right, client.bottom);
     EnumChildWindows(window, child, (LPARAM)window);
     return TRUE;
 }
