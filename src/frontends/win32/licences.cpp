@@ -1,6 +1,7 @@
 // "tilvaro.exe --licences": the runtime's notices, wherever they can be read.
 #include "licences.h"
 
+#include "gunzip.h"
 #include "resource.h"
 #include "widetext.h"
 #include "winfiles.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-std::string_view LicenceText() {
+// The notices, kept compressed in the program.
+std::string LicenceText() {
     const HMODULE module = GetModuleHandleW(nullptr);
     const HRSRC found =
         FindResourceW(module, MAKEINTRESOURCEW(IDR_LICENCES), MAKEINTRESOURCEW(10)); // RT_RCDATA
@@ -19,7 +21,8 @@ std::string_view LicenceText() {
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
     if (bytes == nullptr)
         return {};
-    return {static_cast<const char*>(bytes), SizeofResource(module, found)};
+    constexpr std::size_t Limit = 4u << 20;
+    return Gunzip({static_cast<const char*>(bytes), SizeofResource(module, found)}, Limit).value_or("");
 }
 
 bool WriteAll(HANDLE file, std::string_view text) {
@@ -59,7 +62,7 @@ bool WriteToParentConsole(std::string_view text) {
 } // namespace
 
 int WriteLicences() {
-    const std::string_view text = LicenceText();
+    const std::string text = LicenceText();
     if (text.empty()) {
         MessageBoxW(nullptr, L"This program is damaged.", L"Tilvaro", MB_OK | MB_ICONERROR);
         return 1;
