@@ -312,9 +312,19 @@ CardOutcome makeCard(const CardRequest& request) {
         return refuse("cannot write '" + pending.path() + "': " + std::strerror(errno));
     if (auto error = pending.commit())
         return refuse(*error);
-    outcome.done.push_back(request.zipped ? "wrote '" + output + "', the card '" +
-                                                zippedCardName(output, request.platform) + "' in a zip archive"
-                                          : "wrote '" + output + "'");
+    if (request.platform == CardPlatform::Windows) {
+        const std::string named = request.zipped ? zippedCardName(output, request.platform) : output;
+        const std::string asked =
+            request.zipped ? zippedCardName(request.outputPath, CardPlatform::Linux) : request.outputPath;
+        if (const std::string ending = disguisingEnding(asked); !ending.empty())
+            outcome.done.push_back("dropped '" + ending + "' from the card's name: it is '" +
+                                   named.substr(named.find_last_of('/') + 1) + "', since a name ending in '" +
+                                   ending + ".exe' passes for what it is not where extensions are hidden");
+    }
+    outcome.done.push_back(request.zipped
+                               ? "wrote '" + output + "', the card '" +
+                                     zippedCardName(output, request.platform) + "' in a zip archive"
+                               : "wrote '" + output + "'");
     outcome.forTheRecipient = recipientAdvice(request);
     return outcome;
 }

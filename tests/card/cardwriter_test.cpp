@@ -590,6 +590,44 @@ TEST_F(CardWriterTest, AZippedCardHasANameEverySystemUnpacks) {
     }
 }
 
+// "photo.jpg.exe" shows as "photo.jpg" where Explorer hides extensions: a program dressed as a
+// picture, which is how malicious attachments look. Such an ending is dropped, and the writer says so.
+TEST_F(CardWriterTest, AWindowsCardNeverPassesForAPictureOrADocument) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* written;
+        const char* entry; // in the archive, for --zip
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {{"-o", "photo.jpg"}, "photo.exe", nullptr, ".jpg"},
+        {{"-o", "Holiday.JPEG.exe"}, "Holiday.exe", nullptr, ".JPEG"},
+        {{"-o", "letter.pdf"}, "letter.exe", nullptr, ".pdf"},
+        {{"-o", "twice.png.jpg"}, "twice.exe", nullptr, ".png.jpg"},
+        {{"--zip", "-o", "tune.mid"}, "tune.mid.zip", "tune.exe", ".mid"},
+        {{"-o", "birthday.card"}, "birthday.card.exe", nullptr, nullptr},
+        {{"-o", "v1.2"}, "v1.2.exe", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::vector<std::string> args{"--for", "windows", "--player", dir.path("player")};
+        for (const std::string& option : c.options)
+            args.push_back(option == c.options.back() ? dir.path(option) : option);
+        const WriterRun r = writer(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(std::filesystem::exists(dir.path(c.written))) << r.out;
+        if (c.entry) {
+            const auto entry = zipEntryName(readBytes(dir.path(c.written)));
+            ASSERT_TRUE(entry);
+            EXPECT_EQ(entry->name, c.entry);
+        }
+        const std::string note =
+            std::string("dropped '") + (c.dropped ? c.dropped : "") + "' from the card's name";
+        EXPECT_EQ(r.out.find(note) != std::string::npos, c.dropped != nullptr) << r.out;
+        std::filesystem::remove(dir.path(c.written));
+    }
+}
+
 TEST_F(CardWriterTest, HelpShowsTheDefaults) {
     const WriterRun r = writer({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;

@@ -8,7 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import TestFailure, check  # noqa: E402
+from desktop import TestFailure, check, wait_for  # noqa: E402
 from player_cases import GREETING, answer, dismiss_greeting, exit_card, picture_and_tune, unpacked_folder  # noqa: E402
 
 ENDING_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
@@ -50,6 +50,31 @@ def case_ended_by_signal(d):
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{sig.name}: {e}\n{card.stderr()[-2000:]}")
+
+
+def case_killed_card_leaves_nothing_behind(d):
+    """kill -9 gives a card no chance to clean up: its folder stays until the next card starts,
+    which removes it, and never the folder of a card still running."""
+    card_path = tune_card(d)
+    tmp = d.path("tmp")
+    killed = d.run_card(card_path, tmp, name="killed")
+    [killed_folder] = unpacked_folder(tmp)
+    os.kill(killed.pid, signal.SIGKILL)
+    killed.process.wait(timeout=30)
+    check(os.path.isdir(killed_folder), "the killed card's folder went with it; nothing is left to test")
+
+    running = d.run_card(card_path, tmp, name="running")
+    running.window(GREETING)
+    wait_for("the next card to remove the killed card's folder", lambda: not os.path.exists(killed_folder),
+             timeout=20)
+    folders = unpacked_folder(tmp)
+    third = d.run_card(card_path, tmp, name="third")
+    third.window(GREETING)
+    check(folders[0] in unpacked_folder(tmp, 2), "a starting card removed the folder of one still running")
+    for card in (third, running):
+        dismiss_greeting(d, card)
+        exit_card(d, card, card.game_window())
+    check_nothing_left(tmp, "the cards")
 
 
 def case_signal_during_a_start_up_error(d):

@@ -15,6 +15,8 @@ from desktop import (Desktop, Image, TestFailure, board_image, bevelled, check, 
                      wait_for, write_bmp, SCREEN_H, SCREEN_W)
 
 UNPACKED = {"click.wav", "tilvaro.jpg", "tilvaro.mid"}
+# Beside them, the lock that tells a later card the folder is still in use.
+HELD = UNPACKED | {"tilvaro.lock"}
 GREETING = r"^Zentrafo Lite - Rendering Puzzle\.\.\.$"
 MEMORY_LIMIT_MIB = 400
 STATUS_BAR = 19
@@ -86,7 +88,7 @@ def case_startup_and_exit(d):
     info = os.stat(folder)
     check(stat.S_IMODE(info.st_mode) == 0o700, f"the private folder has mode {oct(stat.S_IMODE(info.st_mode))}")
     check(info.st_uid == os.getuid(), "the private folder belongs to someone else")
-    check(set(os.listdir(folder)) == UNPACKED, f"unexpected files: {sorted(os.listdir(folder))}")
+    check(set(os.listdir(folder)) == HELD, f"unexpected files: {sorted(os.listdir(folder))}")
     check(read_file(os.path.join(folder, "tilvaro.jpg")) == read_file(picture), "tilvaro.jpg is not the picture")
     check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
     check(read_file(os.path.join(folder, "click.wav"))[:4] == b"RIFF", "click.wav is not a wave file")
@@ -96,7 +98,7 @@ def case_startup_and_exit(d):
     time.sleep(0.5)
     check(card.alive(), "the card ended although the exit was refused")
     check(card.shows(game), "the game window went away although the exit was refused")
-    check(set(os.listdir(folder)) == UNPACKED, "the unpacked files changed although the exit was refused")
+    check(set(os.listdir(folder)) == HELD, "the unpacked files changed although the exit was refused")
 
     exit_card(d, card, game)
     check(not os.path.exists(folder), "the private folder is still there after the exit")
@@ -447,7 +449,7 @@ def case_two_cards_one_tmpdir(d):
     [second_folder] = [f for f in folders if f != first_folder]
     second.game_window()
     second.window(GREETING)
-    before = {n: read_file(os.path.join(second_folder, n)) for n in UNPACKED}
+    before = {n: read_file(os.path.join(second_folder, n)) for n in HELD}
 
     exit_card(d, first, first_game)
     check(not os.path.exists(first_folder), "the first card's folder outlived it")

@@ -150,7 +150,7 @@ def case_portable_in_minimal_root(d):
     check(stat.S_IMODE(os.stat(cache).st_mode) == 0o700, "the runtime cache is not private")
     check(os.path.isfile(os.path.join(runtime, "share", "sounds", "default.sf3")), "the soundfont was not unpacked")
     [private] = [n for n in leftovers(tmp)]
-    check(set(os.listdir(os.path.join(tmp, private))) == {"click.wav", "tilvaro.bmp", "tilvaro.mid"},
+    check(set(os.listdir(os.path.join(tmp, private))) == {"click.wav", "tilvaro.bmp", "tilvaro.mid", "tilvaro.lock"},
           f"the card's own files are not unpacked: {os.listdir(os.path.join(tmp, private))}")
     exit_card(d, card, game)
     check(leftovers(tmp) == [], f"the exit left {leftovers(tmp)} in the temporary folder")

@@ -2,6 +2,8 @@
 Wine on the private X desktop, driven with xdotool and read back from screenshots, the sound server and
 the system's own window texts. Run through run_case.py."""
 import os
+import re
+import signal
 import subprocess
 import sys
 import time
@@ -11,7 +13,7 @@ from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, 
 from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from window_cases import above, stacking  # noqa: E402
-from winedesktop import WineDesktop  # noqa: E402
+from winedesktop import WINE, WineCard, WineDesktop  # noqa: E402
 
 GAME = "^Tilvaro Lite$"
 
@@ -98,6 +100,30 @@ def check_above_greeting(d, card, title, greeting, what):
     return box
 
 
+# The colours of the glyphs the player's buttons carry, as the icon generator draws them.
+CLOSE_GLYPH = (196, 36, 36)
+OK_GLYPH = (24, 150, 40)
+
+
+def check_glyph(d, title, button, colour, what):
+    """The button of the window titled title shows a glyph of that colour beside its text, as the
+    Linux player's buttons do."""
+    def seen():
+        rows = d.window_texts(title)
+        client = next((rect for kind, rect, _ in rows if kind == "#client"), None)
+        found = next((rect for kind, rect, text in rows if kind == "Button" and text == button), None)
+        if client is None or found is None:
+            return None
+        shot = d.grab(client[0] + found[0], client[1] + found[1], found[2], found[3])
+        near = sum(1 for y in range(shot.height) for x in range(shot.width)
+                   if all(abs(a - b) <= 24 for a, b in zip(shot.pixel(x, y), colour)))
+        return near if near >= 12 else None
+    try:
+        wait_for(f"the {what} on {button!r}", seen, timeout=10)
+    except TestFailure:
+        raise TestFailure(f"{button!r} of {title!r} shows no {what}: {d.window_texts(title)}")
+
+
 def find_board(d, card, game, expected):
     try:
         return wait_for("the board on screen to equal the expected picture",
@@ -145,12 +171,14 @@ def case_windows_greeting_exit_and_cleanup(d):
     check(texts.get((128, 32)) == "Bøb", f"the recipient reads {texts.get((128, 32))!r}")
     check(texts.get((48, 64)) == "Line one\nLine two — “quoted” €5", f"the message reads {texts.get((48, 64))!r}")
     check(texts.get((8, 248)) == "Start the game", f"the button reads {texts.get((8, 248))!r}")
+    check_glyph(d, "Zentrafo Lite - Rendering Puzzle...", "Start the game", CLOSE_GLYPH, "close glyph")
 
     [folder] = wait_for("the private folder in %TEMP%", lambda: (lambda new: new if len(new) == 1 else None)(
         [os.path.join(temp, n) for n in set(os.listdir(temp)) - before]))
-    unpacked = wait_for("the unpacked files", lambda: (lambda names: names if len(names) == 3 else None)(
+    unpacked = wait_for("the unpacked files", lambda: (lambda names: names if len(names) == 4 else None)(
         set(os.listdir(folder))))
-    check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid"}, f"unpacked {sorted(unpacked)}")
+    # The lock tells a later card that this folder is still in use.
+    check(unpacked == {"click.wav", "tilvaro.jpg", "tilvaro.mid", "tilvaro.lock"}, f"unpacked {sorted(unpacked)}")
     check(read_file(os.path.join(folder, "tilvaro.mid")) == read_file(tune), "tilvaro.mid is not the tune")
 
     # The thumbnail at half the picture's size, and the About box, which its OK key closes.
@@ -170,6 +198,7 @@ def case_windows_greeting_exit_and_cleanup(d):
           f"the thumbnail's corner is at {(x + width, y + height)}, not a pixel inside the work area's")
     command(d, game, ("alt+o", "s"), lambda: not d.windows("^Thumbnail$", card.pid), "the thumbnail gone")
     command(d, game, ("alt+h", "a"), lambda: d.windows("^About$", card.pid), "the About box")
+    check_glyph(d, "About", "OK", OK_GLYPH, "OK glyph")
     answer(d, card, "^About$", "Return")
 
     command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
@@ -178,7 +207,44 @@ def case_windows_greeting_exit_and_cleanup(d):
     check(card.alive(), "the card ended although the exit was refused")
     check(set(os.listdir(folder)) == unpacked, "the unpacked files changed although the exit was refused")
     exit_card(d, card, game)
-    check(set(os.listdir(temp)) == before, f"the exit left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
+    check(set(os.listdir(temp)) <= before, f"the exit left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
+
+
+def private_folder(d, temp, before, card):
+    """The private folder a card made in %TEMP%, once it holds the three unpacked files."""
+    [folder] = wait_for("the private folder in %TEMP%", lambda: (lambda new: new if len(new) == 1 else None)(
+        [os.path.join(temp, n) for n in set(os.listdir(temp)) - before if n.startswith("tilvaro-")]))
+    wait_for("the unpacked files", lambda: {"click.wav", "tilvaro.jpg", "tilvaro.mid"} <= set(os.listdir(folder)))
+    return folder
+
+
+@windows_case
+def case_windows_killed_card_leaves_nothing_behind(d):
+    """A card ended by the task manager leaves its folder; the next card to start removes it, and
+    never the folder of a card that is still running."""
+    picture, tune = picture_and_tune(d)
+    temp = d.temp_folder()
+    card_path = d.make_windows_card("card", "--picture", picture, "--tune", tune)
+    before = set(os.listdir(temp))
+    killed, _ = start(d, card_path)
+    killed_folder = private_folder(d, temp, before, killed)
+    os.kill(killed.pid, signal.SIGKILL)
+    killed.process.wait(timeout=30)
+    check(os.path.isdir(killed_folder), "the killed card's folder went with it; nothing is left to test")
+
+    running, running_game = start(d, card_path)
+    running_folder = private_folder(d, temp, before | {os.path.basename(killed_folder)}, running)
+    wait_for("the killed card's folder removed", lambda: not os.path.exists(killed_folder), timeout=20)
+
+    # A third card, started while the second runs, leaves the second's folder alone.
+    third, third_game = start(d, card_path)
+    private_folder(d, temp, before | {os.path.basename(running_folder)}, third)
+    check({"click.wav", "tilvaro.jpg", "tilvaro.mid", "tilvaro.lock"} == set(os.listdir(running_folder)),
+          f"the running card's folder holds {sorted(os.listdir(running_folder))}")
+    for card, game in ((third, third_game), (running, running_game)):
+        dismiss_greeting(d, card)
+        exit_card(d, card, game)
+    check(set(os.listdir(temp)) <= before, f"the cards left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
 
 
 @windows_case
@@ -428,3 +494,65 @@ def case_windows_damaged_cards(d):
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+
+
+@windows_case
+def case_windows_licences_and_version(d):
+    """A card carries the notices of the runtime linked into it, from the copyright files of the
+    packages that hold that runtime, and names its rights holder in its version information."""
+    card_path = d.make_windows_card("card", "--picture", picture_and_tune(d)[0])
+    # Redirected to a file, as "card.exe --licences > licences.txt" does. Not to a pipe: the Wine
+    # services that the first program of a case starts would hold it open past the card's end.
+    printed = d.path("printed.txt")
+    with open(printed, "wb") as out:
+        p = subprocess.Popen([WINE, card_path, "--licences"], env=d.wine_env(), stdout=out,
+                             stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        rc = p.wait(timeout=120)
+    check(rc == 0, f"--licences ended with exit code {rc}")
+    with open(printed, encoding="utf-8") as f:
+        text = f.read()
+    notices = re.findall(r"^==== (/usr/share/doc/[^/]+/copyright) ====$", text, re.M)
+    packages = {os.path.basename(os.path.dirname(n)) for n in notices}
+    check(any(p.startswith("mingw-w64-") for p in packages) and any(p.startswith(("gcc-", "g++-")) for p in packages),
+          f"the notices name {sorted(packages)}, not both MinGW-w64's runtime and GCC's")
+    for notice in notices:
+        with open(notice, encoding="utf-8") as f:
+            check(f.read() in text, f"{notice} is not carried whole")
+    for words in ("GCC RUNTIME LIBRARY EXCEPTION", "winpthreads", "mingw-w64-crt"):
+        check(words in text, f"the notices never mention {words!r}")
+
+    # Started without a console or a redirected output, as from Explorer: the text goes to a file
+    # beside the card, and a box says where.
+    beside = d.path("Tilvaro licences.txt")
+    log = d.path("beside.stderr")
+    p = subprocess.Popen([WINE, card_path, "--licences"], env=d.wine_env(), stdout=subprocess.DEVNULL,
+                         stderr=open(log, "wb"), stdin=subprocess.DEVNULL)
+    try:
+        card = WineCard(d, p, log)
+        card.window("^Tilvaro$")
+        wait_for("the box naming the file", lambda: any(
+            "Tilvaro licences.txt" in text for kind, _, text in d.window_texts("Tilvaro") if kind == "Static"))
+        answer(d, card, "^Tilvaro$", "Return")
+        check(p.wait(timeout=30) == 0, "writing the licences beside the card failed")
+    finally:
+        if p.poll() is None:
+            p.kill()
+    with open(beside, encoding="utf-8") as f:
+        check(f.read() == text, "the file beside the card differs from the printed notices")
+
+    notice = os.environ.get("TILVARO_RIGHTS_NOTICE")
+    check(notice, "the rights notice is not handed to the case")
+    with open(card_path, "rb") as f:
+        program = f.read()
+    key = "LegalCopyright\0".encode("utf-16-le")
+    at = program.find(key)
+    check(at >= 0, "the version information has no LegalCopyright")
+    # The value follows its key after padding to a 32-bit boundary, up to its terminating zero.
+    i = at + len(key)
+    while program[i:i + 2] == b"\0\0":
+        i += 2
+    end = i
+    while program[end:end + 2] != b"\0\0":
+        end += 2
+    value = program[i:end].decode("utf-16-le", errors="replace")
+    check(value == notice, f"LegalCopyright reads {value!r}, not {notice!r}")

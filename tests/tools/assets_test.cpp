@@ -3,7 +3,9 @@
 #include "generatorrun.h"
 
 #include <QImage>
+#include <QImageReader>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -29,9 +31,12 @@ TEST(GeneratedAssets, EachGeneratorRecreatesItsCommittedFileByteForByte) {
         {GEN_STONE, {}, "resources/stone.bmp"},
         {GEN_ICON, {"tilvaro"}, "resources/icons/tilvaro.png"},
         {GEN_ICON, {"greeting"}, "resources/icons/greeting.png"},
-        // The Windows player's icons: the same pixels in the icon file format, chosen by the name.
+        // The Windows player's icons: the same drawings in the icon file format, chosen by the name,
+        // at every size Windows asks for; the glyphs of its OK and start buttons.
         {GEN_ICON, {"tilvaro"}, "resources/icons/tilvaro.ico"},
         {GEN_ICON, {"greeting"}, "resources/icons/greeting.ico"},
+        {GEN_ICON, {"ok"}, "resources/icons/ok.ico"},
+        {GEN_ICON, {"close"}, "resources/icons/close.ico"},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> committed = readBytes(sourceFile(c.committed));
@@ -131,4 +136,57 @@ TEST(GeneratedAssets, IconsAre32By32PngsTheGreetingPieceOnATransparentGround) {
     EXPECT_LT(qGreen(topBand), 80);
     EXPECT_GT(qBlue(bottomBand), 150) << "purple band at the bottom";
     EXPECT_GT(qRed(bottomBand), 100);
+}
+
+// Windows picks the image nearest the size it draws: the small icon, 150 %, the large icon,
+// Explorer's medium and huge views. Each is the 32 x 32 drawing at that size, read back through
+// Qt's own icon reader, the 256 x 256 one compressed as PNG inside the file.
+TEST(GeneratedAssets, WindowsIconsCarryEverySizeOfTheSameDrawing) {
+    for (const char* name : {"tilvaro", "greeting"}) {
+        const QString base = QString::fromStdString(sourceFile("resources/icons").string()) + "/" + name;
+        const QImage reference(base + ".png", "PNG");
+        QImageReader reader(base + ".ico", "ICO");
+        std::map<int, QImage> images;
+        for (int i = 0; i < reader.imageCount(); ++i) {
+            ASSERT_TRUE(reader.jumpToImage(i)) << name;
+            const QImage image = reader.read().convertToFormat(QImage::Format_ARGB32);
+            ASSERT_FALSE(image.isNull())
+                << name << " image " << i << ": " << reader.errorString().toStdString();
+            EXPECT_EQ(image.width(), image.height()) << name;
+            images[image.width()] = image;
+        }
+        std::vector<int> sizes;
+        for (const auto& [size, image] : images)
+            sizes.push_back(size);
+        EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 256})) << name;
+        if (images.count(32) == 0 || images.count(256) == 0)
+            continue;
+        EXPECT_EQ(images[32], reference.convertToFormat(QImage::Format_ARGB32)) << name;
+        // Eight times as large: each block of 8 x 8, averaged, covers what the reference's pixel
+        // covers, and inside a patch of one colour has that colour; the piece's antialiased edges
+        // are drawn from its shape at each size, so they match only roughly.
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                int alpha = 0, red = 0, green = 0, blue = 0;
+                for (int by = 0; by < 8; ++by)
+                    for (int bx = 0; bx < 8; ++bx) {
+                        const QRgb p = images[256].pixel(x * 8 + bx, y * 8 + by);
+                        alpha += qAlpha(p);
+                        red += qRed(p) * qAlpha(p);
+                        green += qGreen(p) * qAlpha(p);
+                        blue += qBlue(p) * qAlpha(p);
+                    }
+                const QRgb want = reference.pixel(x, y);
+                ASSERT_LE(std::abs(alpha / 64 - qAlpha(want)), 40) << name << " at " << x << "," << y;
+                bool inside = x > 0 && y > 0 && x < 31 && y < 31;
+                for (int dy = -1; inside && dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        inside = inside && reference.pixel(x + dx, y + dy) == want;
+                if (inside && qAlpha(want) == 255)
+                    ASSERT_LE(std::abs(red / alpha - qRed(want)) + std::abs(green / alpha - qGreen(want)) +
+                                  std::abs(blue / alpha - qBlue(want)),
+                              24)
+                        << name << " at " << x << "," << y;
+            }
+    }
 }

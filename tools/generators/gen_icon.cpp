@@ -1,6 +1,8 @@
-// Writes the two 32 x 32 icons: the program's numbered-tiles icon and the greeting window's puzzle piece.
-#include "commandline.h"
+// Writes the icons: the program's numbered tiles and the greeting window's puzzle piece, as a 32 x 32
+// PNG or as a Windows icon file of every size Explorer and the title bars ask for, and the small
+// OK and close glyphs of the Windows player's buttons.
 #include "bytebuffer.h"
+#include "commandline.h"
 #include "imageencoders.h"
 
 #include <algorithm>
@@ -20,17 +22,21 @@ struct Rgba {
 
 class Icon {
 public:
-    Icon() : pixels_(Size * Size * 4, 0) {}
+    explicit Icon(int size = Size) : size_(size), pixels_(static_cast<std::size_t>(size * size * 4), 0) {}
+
+    int size() const { return size_; }
 
     void set(int x, int y, Rgba c) {
-        if (x < 0 || y < 0 || x >= Size || y >= Size)
+        if (x < 0 || y < 0 || x >= size_ || y >= size_)
             return;
-        uint8_t* p = &pixels_[(y * Size + x) * 4];
+        uint8_t* p = &pixels_[(y * size_ + x) * 4];
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
         p[3] = c.a;
     }
+
+    const uint8_t* at(int x, int y) const { return &pixels_[(y * size_ + x) * 4]; }
 
     void fill(int x0, int y0, int x1, int y1, Rgba c) {
         for (int y = y0; y <= y1; ++y)
@@ -38,58 +44,112 @@ public:
                 set(x, y, c);
     }
 
-    std::vector<uint8_t> png() const { return encodePng(Size, Size, pixels_); }
+    std::vector<uint8_t> png(bool compressed = false) const {
+        return encodePng(size_, size_, pixels_, compressed);
+    }
 
-    // The same pixels as a Windows icon file: one 32-bit image with its alpha, and the mask that
-    // older readers go by (set where the icon is fully transparent).
-    std::vector<uint8_t> ico() const {
+    // The pixels as an icon file's image: a 32-bit bitmap with its alpha, and the mask that older
+    // readers go by (set where the icon is fully transparent).
+    std::vector<uint8_t> bitmap() const {
         ByteBuffer out;
-        const uint32_t maskStride = 4; // 32 one-bit pixels a row, already a whole number of DWORDs
-        const uint32_t imageSize = 40 + Size * Size * 4 + Size * maskStride;
-        out.le16(0);
-        out.le16(1); // an icon
-        out.le16(1); // one image
-        out.u8(Size);
-        out.u8(Size);
-        out.u8(0);
-        out.u8(0);
-        out.le16(1);  // planes
-        out.le16(32); // bits a pixel
-        out.le32(imageSize);
-        out.le32(6 + 16);
+        const int maskStride = (size_ + 31) / 32 * 4; // one-bit pixels in whole DWORDs
         out.le32(40);
-        out.le32(Size);
-        out.le32(Size * 2); // the colour image and the mask, one above the other
+        out.le32(static_cast<uint32_t>(size_));
+        out.le32(static_cast<uint32_t>(size_ * 2)); // the colour image and the mask, one above the other
         out.le16(1);
         out.le16(32);
         out.le32(0);
-        out.le32(Size * Size * 4 + Size * maskStride);
+        out.le32(static_cast<uint32_t>(size_ * size_ * 4 + size_ * maskStride));
         out.le32(0);
         out.le32(0);
         out.le32(0);
         out.le32(0);
-        for (int y = Size - 1; y >= 0; --y)
-            for (int x = 0; x < Size; ++x) {
-                const uint8_t* p = &pixels_[(y * Size + x) * 4];
+        for (int y = size_ - 1; y >= 0; --y)
+            for (int x = 0; x < size_; ++x) {
+                const uint8_t* p = at(x, y);
                 out.u8(p[2]);
                 out.u8(p[1]);
                 out.u8(p[0]);
                 out.u8(p[3]);
             }
-        for (int y = Size - 1; y >= 0; --y)
-            for (uint32_t byte = 0; byte < maskStride; ++byte) {
+        for (int y = size_ - 1; y >= 0; --y)
+            for (int byte = 0; byte < maskStride; ++byte) {
                 uint8_t bits = 0;
-                for (int bit = 0; bit < 8; ++bit)
-                    if (pixels_[(y * Size + static_cast<int>(byte) * 8 + bit) * 4 + 3] == 0)
+                for (int bit = 0; bit < 8; ++bit) {
+                    const int x = byte * 8 + bit;
+                    if (x >= size_ || at(x, y)[3] == 0)
                         bits |= static_cast<uint8_t>(0x80 >> bit);
+                }
                 out.u8(bits);
             }
         return out.bytes();
     }
 
 private:
+    int size_;
     std::vector<uint8_t> pixels_;
 };
+
+// An icon file holding every image, smallest first. The 256 x 256 image is kept as PNG, as Windows
+// reads it since Vista, compressed: as a bitmap it alone would weigh 256 KiB.
+std::vector<uint8_t> iconFile(const std::vector<Icon>& images) {
+    std::vector<std::vector<uint8_t>> data;
+    for (const Icon& image : images)
+        data.push_back(image.size() >= 256 ? image.png(true) : image.bitmap());
+    ByteBuffer out;
+    out.le16(0);
+    out.le16(1); // an icon
+    out.le16(static_cast<uint16_t>(images.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int size = images[i].size();
+        out.u8(static_cast<uint8_t>(size >= 256 ? 0 : size)); // 0 stands for 256
+        out.u8(static_cast<uint8_t>(size >= 256 ? 0 : size));
+        out.u8(0);
+        out.u8(0);
+        out.le16(1);  // planes
+        out.le16(32); // bits a pixel
+        out.le32(static_cast<uint32_t>(data[i].size()));
+        out.le32(offset);
+        offset += static_cast<uint32_t>(data[i].size());
+    }
+    for (const auto& bytes : data)
+        for (const uint8_t b : bytes)
+            out.u8(b);
+    return out.bytes();
+}
+
+// The 32 x 32 drawing at another size, each new pixel the area-weighted mean of the pixels it
+// covers, colours weighted by their alpha: whole multiples stay crisp, and nothing is invented.
+Icon resampled(const Icon& from, int size) {
+    if (size == from.size())
+        return from;
+    Icon to(size);
+    const double scale = static_cast<double>(from.size()) / size;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double r = 0, g = 0, b = 0, a = 0, area = 0;
+            const double x0 = x * scale, x1 = (x + 1) * scale, y0 = y * scale, y1 = (y + 1) * scale;
+            for (int sy = static_cast<int>(y0); sy < from.size() && sy < y1; ++sy)
+                for (int sx = static_cast<int>(x0); sx < from.size() && sx < x1; ++sx) {
+                    const double w = (std::min<double>(sx + 1, x1) - std::max<double>(sx, x0)) *
+                                     (std::min<double>(sy + 1, y1) - std::max<double>(sy, y0));
+                    const uint8_t* p = from.at(sx, sy);
+                    const double wa = w * p[3];
+                    r += wa * p[0];
+                    g += wa * p[1];
+                    b += wa * p[2];
+                    a += wa;
+                    area += w;
+                }
+            if (a > 0)
+                to.set(x, y,
+                       {static_cast<uint8_t>(std::lround(r / a)), static_cast<uint8_t>(std::lround(g / a)),
+                        static_cast<uint8_t>(std::lround(b / a)),
+                        static_cast<uint8_t>(std::lround(a / area))});
+        }
+    return to;
+}
 
 constexpr Rgba Black{0, 0, 0, 255};
 constexpr Rgba White{255, 255, 255, 255};
@@ -158,28 +218,31 @@ double pieceDistance(double x, double y) {
     return std::min(body, knobs);
 }
 
-// A jigsaw piece in horizontal rainbow bands with a black outline, on a transparent background.
-Icon greetingIcon() {
-    Icon icon;
+// A jigsaw piece in horizontal rainbow bands with a black outline, on a transparent background,
+// drawn from its shapes at any size; the 32 x 32 drawing is the reference.
+Icon greetingIcon(int size = Size) {
+    Icon icon(size);
+    const double unit = static_cast<double>(Size) / size; // the 32 x 32 drawing's pixels per pixel
     const std::array<Rgba, 5> bands{{{232, 32, 32, 255},
                                      {252, 216, 24, 255},
                                      {40, 184, 64, 255},
                                      {40, 96, 232, 255},
                                      {152, 48, 192, 255}}};
     constexpr int Sub = 8;
-    constexpr double Outline = 1.0; // drawn inside the edge, so straight edges stay crisp and black
+    const double outline =
+        std::max(1.0, unit); // drawn inside the edge, so straight edges stay crisp and black
     constexpr double Top = 3, Bottom = 29;
-    for (int y = 0; y < Size; ++y) {
-        int band = std::clamp(static_cast<int>((y + 0.5 - Top) * 5 / (Bottom - Top)), 0, 4);
-        for (int x = 0; x < Size; ++x) {
+    for (int y = 0; y < size; ++y) {
+        int band = std::clamp(static_cast<int>(((y + 0.5) * unit - Top) * 5 / (Bottom - Top)), 0, 4);
+        for (int x = 0; x < size; ++x) {
             // Average the colour over a grid of sample points; the alpha is the covered share.
             int covered = 0, r = 0, g = 0, b = 0;
             for (int sy = 0; sy < Sub; ++sy)
                 for (int sx = 0; sx < Sub; ++sx) {
-                    double d = pieceDistance(x + (sx + 0.5) / Sub, y + (sy + 0.5) / Sub);
+                    double d = pieceDistance((x + (sx + 0.5) / Sub) * unit, (y + (sy + 0.5) / Sub) * unit);
                     if (d > 0)
                         continue;
-                    Rgba c = d >= -Outline ? Black : bands[band];
+                    Rgba c = d >= -outline ? Black : bands[band];
                     ++covered;
                     r += c.r;
                     g += c.g;
@@ -195,20 +258,67 @@ Icon greetingIcon() {
     return icon;
 }
 
+// The distance from a point to a stroke of the given half-width between two points.
+double strokeDistance(double x, double y, double ax, double ay, double bx, double by, double halfWidth) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    const double px = ax + t * dx - x, py = ay + t * dy - y;
+    return std::sqrt(px * px + py * py) - halfWidth;
+}
+
+// A button's glyph in a 16-unit square drawn at any size: a green tick for OK, a red cross for
+// closing, the marks the Linux player's buttons carry.
+Icon buttonGlyph(bool tick, int size) {
+    Icon icon(size);
+    const double unit = 16.0 / size;
+    const Rgba colour = tick ? Rgba{24, 150, 40, 255} : Rgba{196, 36, 36, 255};
+    constexpr int Sub = 8;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            int covered = 0;
+            for (int sy = 0; sy < Sub; ++sy)
+                for (int sx = 0; sx < Sub; ++sx) {
+                    const double px = (x + (sx + 0.5) / Sub) * unit, py = (y + (sy + 0.5) / Sub) * unit;
+                    const double d = tick ? std::min(strokeDistance(px, py, 2.5, 8.5, 6.5, 12.5, 1.4),
+                                                     strokeDistance(px, py, 6.5, 12.5, 13.5, 3.5, 1.4))
+                                          : std::min(strokeDistance(px, py, 3.5, 3.5, 12.5, 12.5, 1.4),
+                                                     strokeDistance(px, py, 12.5, 3.5, 3.5, 12.5, 1.4));
+                    covered += d <= 0;
+                }
+            if (covered > 0)
+                icon.set(x, y,
+                         {colour.r, colour.g, colour.b,
+                          static_cast<uint8_t>((covered * 255 + Sub * Sub / 2) / (Sub * Sub))});
+        }
+    return icon;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (auto done = answerHelpOrRefuse(argc, argv, "tilvaro|greeting OUT.png|OUT.ico"))
+    const char* usage = "tilvaro|greeting|ok|close OUT.png|OUT.ico";
+    if (auto done = answerHelpOrRefuse(argc, argv, usage))
         return *done;
-    if (argc != 3 || (std::strcmp(argv[1], "tilvaro") != 0 && std::strcmp(argv[1], "greeting") != 0)) {
-        std::fprintf(stderr, "usage: %s tilvaro|greeting OUT.png|OUT.ico\n", argv[0]);
+    const std::string kind = argc == 3 ? argv[1] : "";
+    if (kind != "tilvaro" && kind != "greeting" && kind != "ok" && kind != "close") {
+        std::fprintf(stderr, "usage: %s %s\n", argv[0], usage);
         return 2;
     }
-    const Icon icon = std::strcmp(argv[1], "tilvaro") == 0 ? programIcon() : greetingIcon();
     const std::string out = argv[2];
     const bool ico = out.size() > 4 && out.compare(out.size() - 4, 4, ".ico") == 0;
+    std::vector<Icon> images;
+    if (kind == "ok" || kind == "close") {
+        // A button's glyph at 100 %, 125 %, 150 % and 200 % of the small icon size.
+        for (const int size : {16, 20, 24, 32})
+            images.push_back(buttonGlyph(kind == "ok", size));
+    } else {
+        // The small icon, its 150 % size, the large icon, Explorer's medium and huge views.
+        for (const int size : {16, 24, Size, 48, 256})
+            if (ico || size == Size)
+                images.push_back(kind == "tilvaro" ? resampled(programIcon(), size) : greetingIcon(size));
+    }
     std::string error;
-    if (!writeFile(out, ico ? icon.ico() : icon.png(), error)) {
+    if (!writeFile(out, ico ? iconFile(images) : images.front().png(), error)) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.c_str());
         return 1;
     }

@@ -62,6 +62,109 @@ std::vector<uint8_t> zlibStored(const std::vector<uint8_t>& raw) {
     return std::move(z.bytes());
 }
 
+// Bits of a deflate stream, first bit lowest.
+class BitWriter {
+public:
+    void bits(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (used_ == 0)
+                bytes_.push_back(0);
+            bytes_.back() |= static_cast<uint8_t>(((value >> i) & 1) << used_);
+            used_ = (used_ + 1) % 8;
+        }
+    }
+    // Huffman codes go first bit highest.
+    void code(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i)
+            bits((value >> i) & 1, 1);
+    }
+    std::vector<uint8_t>& bytes() { return bytes_; }
+
+private:
+    std::vector<uint8_t> bytes_;
+    int used_ = 0;
+};
+
+// A literal or length symbol in the fixed Huffman code.
+void fixedSymbol(BitWriter& out, int symbol) {
+    if (symbol < 144)
+        out.code(0x30 + symbol, 8);
+    else if (symbol < 256)
+        out.code(0x190 + symbol - 144, 9);
+    else if (symbol < 280)
+        out.code(symbol - 256, 7);
+    else
+        out.code(0xC0 + symbol - 280, 8);
+}
+
+void fixedMatch(BitWriter& out, int length, int distance) {
+    static const int lengthBase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                      2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distanceBase[] = {1,    2,    3,    4,    5,    7,    9,    13,    17,    25,
+                                       33,   49,   65,   97,   129,  193,  257,  385,   513,   769,
+                                       1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int l = 28;
+    while (lengthBase[l] > length)
+        --l;
+    fixedSymbol(out, 257 + l);
+    out.bits(static_cast<uint32_t>(length - lengthBase[l]), lengthExtra[l]);
+    int d = 29;
+    while (distanceBase[d] > distance)
+        --d;
+    out.code(static_cast<uint32_t>(d), 5);
+    out.bits(static_cast<uint32_t>(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
+}
+
+// A zlib stream of one fixed-Huffman block, matching greedily against the last place each three
+// bytes were seen: our own few lines, so the bytes never depend on a compression library.
+std::vector<uint8_t> zlibFixed(const std::vector<uint8_t>& raw) {
+    BitWriter out;
+    out.bits(1, 1); // the last block
+    out.bits(1, 2); // fixed codes
+    constexpr int Window = 32768, MaxLength = 258;
+    std::vector<int> lastSeen(1 << 16, -1);
+    const auto key = [&](std::size_t i) { return (raw[i] << 8 ^ raw[i + 1] << 4 ^ raw[i + 2]) & 0xFFFF; };
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        int bestLength = 0, bestDistance = 0;
+        if (i + 3 <= raw.size()) {
+            for (const int candidate : {lastSeen[key(i)], static_cast<int>(i) - 4}) {
+                if (candidate < 0 || static_cast<int>(i) - candidate > Window ||
+                    candidate >= static_cast<int>(i))
+                    continue;
+                int length = 0;
+                while (length < MaxLength && i + length < raw.size() &&
+                       raw[candidate + length] == raw[i + length])
+                    ++length;
+                if (length > bestLength) {
+                    bestLength = length;
+                    bestDistance = static_cast<int>(i) - candidate;
+                }
+            }
+        }
+        if (bestLength >= 3) {
+            fixedMatch(out, bestLength, bestDistance);
+            for (int k = 0; k < bestLength; ++k, ++i)
+                if (i + 3 <= raw.size())
+                    lastSeen[key(i)] = static_cast<int>(i);
+        } else {
+            fixedSymbol(out, raw[i]);
+            if (i + 3 <= raw.size())
+                lastSeen[key(i)] = static_cast<int>(i);
+            ++i;
+        }
+    }
+    fixedSymbol(out, 256);
+    ByteBuffer z;
+    z.u8(0x78);
+    z.u8(0x01);
+    z.append(out.bytes().data(), out.bytes().size());
+    z.be32(adler32(raw));
+    return std::move(z.bytes());
+}
+
 void bmpHeaders(ByteBuffer& out, int width, int height, int bitsPerPixel, uint32_t colors,
                 uint32_t imageSize) {
     uint32_t offBits = 14 + 40 + colors * 4;
@@ -84,7 +187,7 @@ void bmpHeaders(ByteBuffer& out, int width, int height, int bitsPerPixel, uint32
 
 } // namespace
 
-std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgba) {
+std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgba, bool compressed) {
     ByteBuffer out;
     const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     out.append(signature, sizeof signature);
@@ -106,7 +209,7 @@ std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>
         raw.push_back(0); // filter: none
         raw.insert(raw.end(), rgba.begin() + y * rowBytes, rgba.begin() + (y + 1) * rowBytes);
     }
-    pngChunk(out, "IDAT", zlibStored(raw));
+    pngChunk(out, "IDAT", compressed ? zlibFixed(raw) : zlibStored(raw));
     pngChunk(out, "IEND", {});
     return std::move(out.bytes());
 }

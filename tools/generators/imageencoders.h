@@ -9,8 +9,10 @@ struct PaletteColor {
 };
 
 // rgba holds width*height pixels of 4 bytes (red, green, blue, alpha), rows from the top.
-// The image data is stored uncompressed so the bytes never depend on a compression library's version.
-std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgba);
+// The image data is stored uncompressed, or compressed by our own plain encoder, so the bytes never
+// depend on a compression library's version.
+std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgba,
+                               bool compressed = false);
 
 // indices holds width*height palette indices, rows from the top.
 std::vector<uint8_t> encodeBmp8(int width, int height, const std::vector<PaletteColor>& palette,

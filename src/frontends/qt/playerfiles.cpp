@@ -1,6 +1,7 @@
 // The game's files on Linux.
 #include "frontends/qt/playerfiles.h"
 
+#include "process/heldtempfolder.h"
 #include "process/tempfolder.h"
 
 #include <cstdio>
@@ -16,9 +17,12 @@ CardRead PlayerFiles::ReadCard() {
 }
 
 std::string PlayerFiles::CreatePrivateFolder() {
-    std::string folder = createPrivateTempFolder();
+    std::string folder = createHeldTempFolder();
     // Should the display go away, Qt ends the program at once; the unpacked files still go.
     removeFolderAtExit(folder);
+    // A card killed before its clean-up left its folder beside this one; each run names its own,
+    // so without this they would pile up.
+    removeAbandonedTempFolders(folder.substr(0, folder.rfind('/', folder.size() - 2) + 1));
     return folder;
 }
 
@@ -31,6 +35,7 @@ void PlayerFiles::RemoveFile(const std::string& path) {
 }
 
 void PlayerFiles::RemoveEmptyFolder(const std::string& path) {
+    releaseHeldTempFolder(path);
     removeEmptyFolder(path);
 }
 

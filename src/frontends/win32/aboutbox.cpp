@@ -75,6 +75,7 @@ private:
                                   S(75), S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
                                   instance, nullptr);
         SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        SetButtonGlyph(ok, IDI_OK, dpi);
         CentreOnScreen(window);
     }
 

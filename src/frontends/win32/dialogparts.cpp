@@ -69,6 +69,15 @@ void SetLabelText(HWND label, const std::wstring& text) {
     SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void SetButtonGlyph(HWND button, int iconId, int dpi) {
+    // Shared, so the system keeps the icon for as long as the program runs; one size per program.
+    const int size = Scaled(16, dpi);
+    const HANDLE icon =
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(iconId), IMAGE_ICON, size, size, LR_SHARED);
+    if (icon != nullptr)
+        SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+}
+
 void SetClientSize(HWND window, int width, int height) {
     RECT r{0, 0, width, height};
     const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));

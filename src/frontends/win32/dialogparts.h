@@ -25,6 +25,10 @@ HWND AddLabel(HWND parent, int id, int x, int y, const std::wstring& text, HFONT
 // Sets a label's text and sizes it to it again.
 void SetLabelText(HWND label, const std::wstring& text);
 
+// Puts the glyph of the icon resource iconId, at the small icon size for dpi, before a push
+// button's text, as the Linux player's buttons carry theirs. Common controls 6 draws both.
+void SetButtonGlyph(HWND button, int iconId, int dpi);
+
 // The client area of window becomes width x height pixels (already scaled).
 void SetClientSize(HWND window, int width, int height);
 // window's outer rectangle centred on the primary screen.

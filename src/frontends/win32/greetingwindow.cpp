@@ -101,6 +101,7 @@ void GreetingWindow::Build() {
                                   S(25), window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)),
                                   GetModuleHandleW(nullptr), nullptr);
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SetButtonGlyph(button, IDI_CLOSE, dpi);
     CentreOnScreen(window);
 }
 

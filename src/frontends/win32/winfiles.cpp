@@ -1,6 +1,7 @@
 // The game's files on Windows.
 #include "winfiles.h"
 
+#include "heldfolder.h"
 #include "widetext.h"
 
 #include <windows.h>
@@ -91,6 +92,11 @@ std::string WinFiles::CreatePrivateFolder() {
         const std::wstring candidate = folder + RandomName();
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
             privateFolder = Utf8(candidate + L"\\");
+            // Without its lock the folder still serves this run; only its removal after a kill is lost.
+            lock = HoldFolder(candidate + L"\\");
+            // A card ended by the task manager left its folder beside this one; each run names its
+            // own, so without this they would pile up.
+            RemoveAbandonedFolders(folder);
             return privateFolder;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS)
@@ -124,5 +130,7 @@ void WinFiles::RemoveFile(const std::string& path) {
 }
 
 void WinFiles::RemoveEmptyFolder(const std::string& path) {
+    if (path == privateFolder)
+        ReleaseFolder(Wide(path), std::exchange(lock, INVALID_HANDLE_VALUE));
     RemoveDirectoryW(Wide(path).c_str());
 }

@@ -36,4 +36,6 @@ private:
     std::future<CardAhead> ahead;
     std::optional<GamePicture> decodedPicture;
     std::string privateFolder;
+    // The lock that tells a later card this folder is in use (a HANDLE).
+    void* lock = reinterpret_cast<void*>(-1);
 };

@@ -1,6 +1,7 @@
 // The Windows program: a game window for the card at the end of this very file, and its greeting.
 #include "cardahead.h"
 #include "gamewindow.h"
+#include "licences.h"
 #include "playermark.h"
 #include "winfiles.h"
 
@@ -8,8 +9,16 @@
 #include <commctrl.h>
 #include <future>
 #include <objbase.h>
+#include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    const bool licences = argv != nullptr && argc == 2 && lstrcmpW(argv[1], L"--licences") == 0;
+    LocalFree(argv);
+    // The notices of the runtime linked into the program, which they ask to be reproduced with it.
+    if (licences)
+        return WriteLicences();
     if (!PlayerMarkIntact()) {
         MessageBoxW(nullptr, L"This program is damaged.", L"Tilvaro", MB_OK | MB_ICONERROR);
         return 1;
