@@ -5,6 +5,7 @@
 #include "game/companionwindows.h"
 #include "resource.h"
 #include "widetext.h"
+#include "windowowner.h"
 
 namespace {
 
@@ -23,15 +24,12 @@ public:
     }
 
     static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* self = AttachedOwner(window, message, lParam, &AboutBox::window, WindowKind::Dialog);
         if (message == WM_INITDIALOG) {
-            SetWindowLongPtrW(window, DWLP_USER, lParam);
-            auto* self = reinterpret_cast<AboutBox*>(lParam);
-            self->window = window;
             self->Build();
             SetFocus(GetDlgItem(window, IDOK));
             return FALSE;
         }
-        auto* self = reinterpret_cast<AboutBox*>(GetWindowLongPtrW(window, DWLP_USER));
         return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
     }
 

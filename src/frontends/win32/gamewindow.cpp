@@ -8,6 +8,7 @@
 #include "greetingwindow.h"
 #include "thumbnailwindow.h"
 #include "widetext.h"
+#include "windowowner.h"
 
 #include <commctrl.h>
 #include <exception>
@@ -185,12 +186,7 @@ void TFormMain::FirstShow() {
 }
 
 LRESULT CALLBACK TFormMain::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<TFormMain*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<TFormMain*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = AttachedOwner(window, message, lParam, &TFormMain::window, WindowKind::Window);
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     // An error no rule caught is shown as the application's own; that message ends there and the

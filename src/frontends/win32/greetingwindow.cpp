@@ -5,6 +5,7 @@
 #include "game/companionwindows.h"
 #include "resource.h"
 #include "widetext.h"
+#include "windowowner.h"
 
 namespace {
 
@@ -45,15 +46,12 @@ GreetingWindow::~GreetingWindow() {
 }
 
 INT_PTR CALLBACK GreetingWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = AttachedOwner(window, message, lParam, &GreetingWindow::window, WindowKind::Dialog);
     if (message == WM_INITDIALOG) {
-        auto* self = reinterpret_cast<GreetingWindow*>(lParam);
-        SetWindowLongPtrW(window, DWLP_USER, lParam);
-        self->window = window;
         self->Build();
         // The button takes the focus itself when the window shows.
         return FALSE;
     }
-    auto* self = reinterpret_cast<GreetingWindow*>(GetWindowLongPtrW(window, DWLP_USER));
     return self != nullptr ? self->OnMessage(message, wParam, lParam) : FALSE;
 }
 

@@ -5,6 +5,7 @@
 #include "game/companionwindows.h"
 #include "widetext.h"
 #include "wincanvas.h"
+#include "windowowner.h"
 
 namespace {
 
@@ -39,12 +40,7 @@ ThumbnailWindow::~ThumbnailWindow() {
 }
 
 LRESULT CALLBACK ThumbnailWindow::Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<ThumbnailWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        self->window = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<ThumbnailWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* self = AttachedOwner(window, message, lParam, &ThumbnailWindow::window, WindowKind::Window);
     if (self == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     return self->OnMessage(message, wParam, lParam);
