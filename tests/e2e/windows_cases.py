@@ -88,6 +88,24 @@ def exit_card(d, card, game):
     check(rc == 0, f"the card ended with exit code {rc}")
 
 
+def open_box(d, card, game, keys, title):
+    """Opens a box by the game window's keys, given again while no box comes. Never Escape, as
+    command() sends to undo a menu: with the greeting up, a box that came late would be gone after
+    the first and the greeting put away by the second."""
+    for attempt in range(3):
+        bring_forward(d, game)
+        if len(keys) == 2:
+            d.menu(game, *keys)
+        else:
+            d.keys(game, *keys)
+        try:
+            return wait_for(f"the box {title!r}", lambda: d.windows(title, card.pid), timeout=10)
+        except TestFailure:
+            if attempt == 2:
+                raise
+            print(f"{' '.join(keys)} opened no box at attempt {attempt + 1}")
+
+
 def check_above_greeting(d, card, title, greeting, what):
     """The box titled title is up, stacked above the greeting, which is still up."""
     box = card.window(title)
@@ -264,11 +282,11 @@ def case_windows_boxes_above_the_greeting(d):
     answer(d, card, "^Tilvaro$", "alt+n")
     wait_for("the greeting back above the game window", lambda: above(d, greeting, game), timeout=10)
 
-    command(d, game, ("alt+h", "a"), lambda: d.windows("^About$", card.pid), "the About box")
+    open_box(d, card, game, ("alt+h", "a"), "^About$")
     check_above_greeting(d, card, "^About$", greeting, "the About box")
     answer(d, card, "^About$", "Return")
 
-    command(d, game, ("alt+F4",), lambda: d.windows("^Tilvaro$", card.pid), "the exit question")
+    open_box(d, card, game, ("alt+F4",), "^Tilvaro$")
     check_above_greeting(d, card, "^Tilvaro$", greeting, "the exit question")
     answer(d, card, "^Tilvaro$", "alt+n")
     wait_for("the greeting back above the game window", lambda: above(d, greeting, game), timeout=10)
