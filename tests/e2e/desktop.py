@@ -230,7 +230,9 @@ class Desktop:
         os.close(read_end)
         self.display = ":" + number.decode().strip()
         self._spawn(["openbox", "--sm-disable"], log="openbox.log")
-        wait_for("the window manager", lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        # A loaded machine can take long to start it; nothing else waits meanwhile.
+        wait_for("the window manager", lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                 timeout=120)
         self.grabber = ScreenGrabber(self.display)
         return self
 
