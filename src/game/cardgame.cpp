@@ -3,6 +3,7 @@
 
 #include "buildsettings.h"
 #include "game/clock.h"
+#include "game/gametexts.h"
 #include "game/mediaplayer.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ constexpr uint32_t clSilver = 0xC0C0C0;
 } // namespace
 
 std::string DefaultGreeting() {
-    return std::string("Tilvaro Lite\nVersion ") + TilvaroVersion + '\n' + RightsNotice + '\n' +
+    return std::string(GameText::ProductName) + "\nVersion " + TilvaroVersion + '\n' + RightsNotice + '\n' +
            MakerWebAddress;
 }
 
@@ -73,12 +74,12 @@ void CardGame::PaintBoard(GameCanvas& canvas, const TRect& rect) {
         for (int32_t row = 0; row < Puzzle.Rows(); ++row) {
             for (int32_t col = 0; col < Puzzle.Cols(); ++col) {
                 TTombol tile = Puzzle.Tile(col, row);
-                if (slide && std::find(slide->Plan.Cells.begin(), slide->Plan.Cells.end(), CellPos{col, row}) !=
-                                 slide->Plan.Cells.end())
+                if (slide && std::find(slide->Plan.Cells.begin(), slide->Plan.Cells.end(),
+                                       CellPos{col, row}) != slide->Plan.Cells.end())
                     tile.Dest = ShiftToward(tile.Dest, slide->Plan.Direction, slide->Offsets[slide->Frame]);
                 const TRect& dest = tile.Dest;
-                const bool meets = dest.Left < rect.Right && rect.Left < dest.Right && dest.Top < rect.Bottom &&
-                                   rect.Top < dest.Bottom;
+                const bool meets = dest.Left < rect.Right && rect.Left < dest.Right &&
+                                   dest.Top < rect.Bottom && rect.Top < dest.Bottom;
                 if (!tile.Visible || !meets || dest.Width() <= 0 || dest.Height() <= 0)
                     continue;
                 tile.Draw(canvas, &view);

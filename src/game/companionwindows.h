@@ -14,6 +14,10 @@ struct GreetingWindowText {
     std::string FromLabel;
     std::string ToLabel;
     std::string MessageLabel;
+    // What the three texts read before the card's are given.
+    std::string SenderBeforeCard;
+    std::string RecipientBeforeCard;
+    std::string MessageBeforeCard;
     std::string OrderLine;
     // The maker's address, shown as a link that opens it.
     std::string LinkText;

@@ -3,6 +3,8 @@
 
 namespace GameText {
 
+// The product's own name, which the game window's title and the player's own greeting carry.
+inline constexpr const char* ProductName = "Tilvaro Lite";
 // The application's title: its error display and its questions carry it.
 inline constexpr const char* ApplicationTitle = "Tilvaro";
 // The boxes that speak of the card's payloads and of a solve.

@@ -1,9 +1,11 @@
 // The game window's one description, from which each front end builds its widgets.
 #include "game/gamewindowlayout.h"
 
+#include "game/gametexts.h"
+
 const GameWindowLayout& TheGameWindow() {
     static const GameWindowLayout layout{
-        "Tilvaro Lite",
+        GameText::ProductName,
         688,
         434,
         19,

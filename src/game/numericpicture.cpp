@@ -34,7 +34,8 @@ NumericPicture NumericPictureFor(int32_t screenWidth, int32_t screenHeight, int3
     for (int32_t row = 0; row < rows; ++row) {
         for (int32_t col = 0; col < cols; ++col) {
             const TRect square{col * cell, row * cell, (col + 1) * cell, (row + 1) * cell};
-            picture.Squares.push_back({square, (row + col) % 2 == 0 ? colour1 : colour2, std::to_string(k++)});
+            picture.Squares.push_back(
+                {square, (row + col) % 2 == 0 ? colour1 : colour2, std::to_string(k++)});
         }
     }
     return picture;

@@ -39,7 +39,7 @@ struct NumericPicture {
     NumericGeometry Geometry;
     std::string FontFamily;
     int32_t FontPixels = 0;
-    uint32_t FontColour = 0; // 0x00BBGGRR
+    uint32_t FontColour = 0;            // 0x00BBGGRR
     std::vector<NumericSquare> Squares; // row by row, numbered from 1
 };
 

@@ -56,9 +56,12 @@ GreetingWindow::GreetingWindow(Shell& shell, QWidget* parent)
     // "To:" ends where "From:" ends, whatever the font's widths.
     LabelR->move(LabelS->geometry().right() + 1 - LabelR->width(), 24);
     addLayoutLabel(Panel2, "Label7", 9, 40, QString::fromStdString(text.MessageLabel), true);
-    LabelSender = addLayoutLabel(Panel2, "LabelSender", 120, 8, QStringLiteral("LabelSender"));
-    LabelRecipient = addLayoutLabel(Panel2, "LabelRecipient", 120, 24, QStringLiteral("LabelRecipient"));
-    LabelMessage = addLayoutLabel(Panel2, "LabelMessage", 40, 56, QStringLiteral("Zentrafo Lite"));
+    LabelSender =
+        addLayoutLabel(Panel2, "LabelSender", 120, 8, QString::fromStdString(text.SenderBeforeCard));
+    LabelRecipient =
+        addLayoutLabel(Panel2, "LabelRecipient", 120, 24, QString::fromStdString(text.RecipientBeforeCard));
+    LabelMessage =
+        addLayoutLabel(Panel2, "LabelMessage", 40, 56, QString::fromStdString(text.MessageBeforeCard));
     LabelMessage->setWordWrap(true);
     // Lines beyond the label's height are cut off at the bottom, never centred away.
     LabelMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -4,13 +4,14 @@
 #include "desktop/shell.h"
 #include "desktop/terminationsignals.h"
 #include "desktop/tilvaroapplication.h"
-#include "launcher/displaycheck.h"
 #include "frontends/qt/cardcontents.h"
 #include "frontends/qt/cardlocation.h"
 #include "frontends/qt/gamewindow.h"
-#include "frontends/qt/licences.h"
-#include "process/systemclock.h"
 #include "frontends/qt/greetingwindow.h"
+#include "frontends/qt/licences.h"
+#include "game/gametexts.h"
+#include "launcher/displaycheck.h"
+#include "process/systemclock.h"
 #include "sound/canberrasounds.h"
 #include "sound/fluidmediaplayer.h"
 
@@ -49,15 +50,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("Tilvaro Lite %s\n", TilvaroVersion);
+        std::printf("%s %s\n", GameText::ProductName, TilvaroVersion);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--licences") == 0)
         return PrintLicences();
     // Qt aborts, blaming its own installation, when the X display it is pointed at is gone; that
     // is a closed session, and says so.
-    if (const char* display = std::getenv("DISPLAY"); display != nullptr && *display != '\0' && UsesX11() &&
-                                                      displayAnswers(display) != 0) {
+    if (const char* display = std::getenv("DISPLAY");
+        display != nullptr && *display != '\0' && UsesX11() && displayAnswers(display) != 0) {
         std::fprintf(stderr,
                      "tilvaro: this card needs a graphical desktop, and the display %s does not answer: the "
                      "desktop session it belonged to may have ended.\n",

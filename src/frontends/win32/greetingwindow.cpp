@@ -82,9 +82,9 @@ void GreetingWindow::Build() {
     SetWindowPos(labelR, nullptr, S(px + 80) + (from.right - from.left) - (to.right - to.left), S(py + 24), 0,
                  0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     AddLabel(window, -1, S(px + 9), S(py + 40), Wide(text.MessageLabel), bold);
-    labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), L"LabelSender", font);
-    labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), L"LabelRecipient", font);
-    labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), L"Zentrafo Lite", font);
+    labelSender = AddLabel(window, -1, S(px + 120), S(py + 8), Wide(text.SenderBeforeCard), font);
+    labelRecipient = AddLabel(window, -1, S(px + 120), S(py + 24), Wide(text.RecipientBeforeCard), font);
+    labelMessage = AddLabel(window, -1, S(px + 40), S(py + 56), Wide(text.MessageBeforeCard), font);
 
     AddLabel(window, -1, S(kPanel4.left + 8), S(kPanel4.top + 8), Wide(text.OrderLine), font);
     label6 = AddLabel(window, kLabel6, S(kPanel4.left + 24), S(kPanel4.top + 24), Wide(text.LinkText), link,

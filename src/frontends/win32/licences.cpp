@@ -1,6 +1,7 @@
 // "tilvaro.exe --licences": the runtime's notices, wherever they can be read.
 #include "licences.h"
 
+#include "game/gametexts.h"
 #include "gunzip.h"
 #include "resource.h"
 #include "widetext.h"
@@ -64,7 +65,8 @@ bool WriteToParentConsole(std::string_view text) {
 int WriteLicences() {
     const std::string text = LicenceText();
     if (text.empty()) {
-        MessageBoxW(nullptr, L"This program is damaged.", L"Tilvaro", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, Wide(GameText::ProgramDamaged).c_str(), Wide(GameText::ApplicationTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

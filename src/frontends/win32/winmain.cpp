@@ -1,8 +1,10 @@
 // The Windows program: a game window for the card at the end of this very file, and its greeting.
 #include "cardahead.h"
+#include "game/gametexts.h"
 #include "gamewindow.h"
 #include "licences.h"
 #include "playermark.h"
+#include "widetext.h"
 #include "winfiles.h"
 
 #include <windows.h>
@@ -20,7 +22,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     if (licences)
         return WriteLicences();
     if (!PlayerMarkIntact()) {
-        MessageBoxW(nullptr, L"This program is damaged.", L"Tilvaro", MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, Wide(GameText::ProgramDamaged).c_str(), Wide(GameText::ApplicationTitle).c_str(),
+                    MB_OK | MB_ICONERROR);
         return 1;
     }
     // The card is read and its picture decoded on a thread of its own while the window is built.

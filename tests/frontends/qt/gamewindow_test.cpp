@@ -167,7 +167,8 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     struct stat info {};
     ASSERT_EQ(stat(form->Game->TempDir.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.jpg", "tilvaro.mid"}));
+    // The lock tells a later card that this one still runs.
+    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.jpg", "tilvaro.lock", "tilvaro.mid"}));
     EXPECT_EQ(std::filesystem::file_size(form->Game->TempDir + "tilvaro.jpg"), spec.picture.size());
     EXPECT_EQ(form->Game->PictureFile, form->Game->TempDir + "tilvaro.jpg");
     EXPECT_EQ(form->Game->MusicFile, form->Game->TempDir + "tilvaro.mid");
@@ -243,7 +244,7 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     EXPECT_EQ(form->Game->PictureFile, "Numeric");
     EXPECT_EQ(form->Game->LoadedPicture, std::string("Numeric"));
     EXPECT_TRUE(form->Game->MusicFile.empty());
-    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav"}));
+    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.lock"}));
     EXPECT_FALSE(form->MusiconMenu->isEnabled());
     EXPECT_FALSE(form->MusiconMenu->isChecked());
     EXPECT_TRUE(form->SoundonMenu->isChecked());
@@ -626,7 +627,7 @@ TEST_F(GameWindow, CardThatCannotBeReadIsReportedAndDisablesPlay) {
     EXPECT_FALSE(form->ScrambleMenu->isEnabled());
     EXPECT_FALSE(form->UnscrambleMenu->isEnabled());
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav"}));
+    EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.lock"}));
 }
 
 TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
@@ -710,7 +711,7 @@ TEST_F(GameWindow, ExitAsksFirstAndYesRemovesEveryUnpackedFile) {
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::YesNo);
     EXPECT_TRUE(form->isVisible());
-    EXPECT_EQ(TestFolder::list(unpackedTo).size(), 3u);
+    EXPECT_EQ(TestFolder::list(unpackedTo).size(), 4u); // the three files and the lock
     EXPECT_EQ(player->mode, MediaMode::Playing);
 
     dialogs.answers = {MessageAnswer::Yes};
