@@ -120,8 +120,8 @@ def check_manual_pages_name_every_option():
 def check_metainfo_describes_this_release():
     """The metainfo's newest release is this version, with its date and notes; it names a bug tracker, and
     its screenshots are the pictures of docs/ at their own sizes."""
-    with open(os.path.join(SOURCE, "CMakeLists.txt")) as f:
-        version = re.search(r"project\(\w+ VERSION ([0-9.]+)", f.read()).group(1)
+    with open(os.path.join(SOURCE, "cmake", "ProductSettings.cmake")) as f:
+        version = re.search(r'set\(TILVARO_VERSION "([0-9.]+)"', f.read()).group(1)
     root = ET.parse(os.path.join(BINARY, "packaging", "example.orvenda.TilvaroMaker.metainfo.xml")).getroot()
     release = root.find("./releases/release")
     check(release is not None and release.get("version") == version,
