@@ -468,7 +468,18 @@ def case_windows_damaged_cards(d):
     # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
     path, _ = cards["truncated JPEG closed by an end marker"]
     cards["truncated JPEG closed by an end marker"] = (path, None)
-    running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
+    # A few cards at a time: a dozen Wine programs starting at once on a loaded machine keep one
+    # another from their windows and keys for longer than a case can wait.
+    names = list(cards)
+    for first in range(0, len(names), 4):
+        check_damaged_cards(d, {name: cards[name] for name in names[first:first + 4]}, first)
+
+
+def check_damaged_cards(d, cards, first):
+    """Starts the cards together; each shows its box (title) or any outcome but a crash (None), and
+    goes on running with its game window, within its memory, with nothing it was not given."""
+    # Wine says why a card ended only with its errors on.
+    running = {name: (d.run_windows_card(path, name=f"damaged{first + i}", debug="fixme-all"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
     # Every card's windows first, until no more come: under Wine they come up slowly, and one coming up
     # while another card's box is answered takes the key meant for that box.
@@ -505,13 +516,16 @@ def case_windows_damaged_cards(d):
                 if d.windows(other, card.pid):
                     answer(d, card, other, "Return")
             time.sleep(0.3)
-            check(card.alive(), "the card ended")
+            check(card.alive(), f"the card ended with exit code {card.process.poll()}")
             check(card.shows(games[name]), "the game window went away")
             rss = card.rss_mib()
             check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+    for card, _ in running.values():
+        card.process.kill()
+        card.process.wait()
 
 
 @windows_case
