@@ -259,9 +259,17 @@ def case_windows_killed_card_leaves_nothing_behind(d):
     private_folder(d, temp, before | {os.path.basename(running_folder)}, third)
     check({"click.wav", "tilvaro.jpg", "tilvaro.mid", "tilvaro.lock"} == set(os.listdir(running_folder)),
           f"the running card's folder holds {sorted(os.listdir(running_folder))}")
-    for card, game in ((third, third_game), (running, running_game)):
-        dismiss_greeting(d, card)
-        exit_card(d, card, game)
+    # Both killed too, a fourth card sweeps their folders, and its own exit leaves nothing: one card
+    # alone on the desktop, so its keys cannot reach another card's windows.
+    third_folder = set(os.listdir(temp)) - before - {os.path.basename(running_folder)}
+    for card in (third, running):
+        os.kill(card.pid, signal.SIGKILL)
+        card.process.wait(timeout=30)
+    last, last_game = start(d, card_path)
+    wait_for("the killed cards' folders removed",
+             lambda: not ({os.path.basename(running_folder)} | third_folder) & set(os.listdir(temp)), timeout=20)
+    dismiss_greeting(d, last)
+    exit_card(d, last, last_game)
     check(set(os.listdir(temp)) <= before, f"the cards left {sorted(set(os.listdir(temp)) - before)} in %TEMP%")
 
 
