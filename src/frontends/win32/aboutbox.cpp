@@ -78,6 +78,11 @@ private:
     }
 
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+        // The box stays open when its link is clicked.
+        INT_PTR linked = FALSE;
+        if (HandleLinkMessage(window, label4, kLabel4, Wide(TheAboutBox().LinkAddress), message, wParam,
+                              lParam, linked))
+            return linked;
         switch (message) {
         case WM_PAINT: {
             PAINTSTRUCT ps;
@@ -88,28 +93,8 @@ private:
             EndPaint(window, &ps);
             return TRUE;
         }
-        case WM_CTLCOLORSTATIC:
-            if (reinterpret_cast<HWND>(lParam) == label4) {
-                const auto dc = reinterpret_cast<HDC>(wParam);
-                SetTextColor(dc, RGB(0, 0, 255));
-                SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-            }
-            return FALSE;
-        case WM_SETCURSOR:
-            if (reinterpret_cast<HWND>(wParam) == label4) {
-                SetCursor(LoadCursorW(nullptr, IDC_HAND));
-                SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
-                return TRUE;
-            }
-            return FALSE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {
-            case kLabel4:
-                // The box stays open; a failed open is not reported.
-                if (HIWORD(wParam) == STN_CLICKED)
-                    OpenAddress(Wide(TheAboutBox().LinkAddress));
-                return TRUE;
             case IDOK:
             case IDCANCEL:
                 EndDialog(window, IDOK);

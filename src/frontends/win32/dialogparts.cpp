@@ -117,3 +117,31 @@ std::wstring WithWindowsLineBreaks(const std::wstring& text) {
     }
     return out;
 }
+
+bool HandleLinkMessage(HWND dialog, HWND link, int linkId, const std::wstring& address, UINT message,
+                       WPARAM wParam, LPARAM lParam, INT_PTR& result) {
+    switch (message) {
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) != link)
+            return false;
+        SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0, 0, 255));
+        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+        result = reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+        return true;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) != link)
+            return false;
+        SetCursor(LoadCursorW(nullptr, IDC_HAND));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        result = TRUE;
+        return true;
+    case WM_COMMAND:
+        if (LOWORD(wParam) != linkId)
+            return false;
+        if (HIWORD(wParam) == STN_CLICKED)
+            OpenAddress(address);
+        result = TRUE;
+        return true;
+    }
+    return false;
+}

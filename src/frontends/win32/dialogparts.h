@@ -37,5 +37,11 @@ void CentreOnScreen(HWND window);
 // Opens an address in the user's browser; a failure is not reported.
 void OpenAddress(const std::wstring& address);
 
+// A dialog's link label, id linkId: blue on the dialog's face, a hand over it, and a click that
+// opens address (a failed open is not reported). True when message was the link's, with the
+// dialog procedure's answer in result.
+bool HandleLinkMessage(HWND dialog, HWND link, int linkId, const std::wstring& address, UINT message,
+                       WPARAM wParam, LPARAM lParam, INT_PTR& result);
+
 // Line feeds alone become the CR LF pairs that Windows' labels break lines at.
 std::wstring WithWindowsLineBreaks(const std::wstring& text);

@@ -135,31 +135,16 @@ void GreetingWindow::Paint() {
 }
 
 INT_PTR GreetingWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    INT_PTR linked = FALSE;
+    if (HandleLinkMessage(window, label6, kLabel6, Wide(TheGreetingWindow().LinkAddress), message, wParam,
+                          lParam, linked))
+        return linked;
     switch (message) {
     case WM_PAINT:
         Paint();
         return TRUE;
-    case WM_CTLCOLORSTATIC:
-        if (reinterpret_cast<HWND>(lParam) == label6) {
-            const auto dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, RGB(0, 0, 255));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
-        }
-        return FALSE;
-    case WM_SETCURSOR:
-        if (reinterpret_cast<HWND>(wParam) == label6) {
-            SetCursor(LoadCursorW(nullptr, IDC_HAND));
-            SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
-            return TRUE;
-        }
-        return FALSE;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
-        case kLabel6:
-            if (HIWORD(wParam) == STN_CLICKED)
-                OpenAddress(Wide(TheGreetingWindow().LinkAddress));
-            return TRUE;
         case IDOK:
         case IDCANCEL:
             // "Start the game" and the close box only hide the window; the game starts with F2.
