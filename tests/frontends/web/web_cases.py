@@ -2,7 +2,7 @@
 file:// and driven by keys, clicks and taps as a person would, read back from the page's canvas and
 its dialogs.
 
-Usage: web_cases.py --bin BUILD/bin --browser chromium --case NAME
+Usage: web_cases.py --bin BUILD/bin --browser chromium|firefox|webkit --case NAME
 A case that cannot run here (no such browser) ends with code 77, skipped."""
 import argparse
 import base64
@@ -64,8 +64,6 @@ class WebRun:
         return self.path(name + ".html")
 
     def open(self, page):
-        self.browser.pump()
-        self.browser.events.clear()
         self.browser.navigate("file://" + page)
         wait_for("the card's page to start", lambda: self.browser.evaluate(
             "document.body && document.body.dataset.state === 'started'"))
@@ -285,20 +283,32 @@ def case_phone_viewport(run):
 CASES = {name[len("case_"):]: fn for name, fn in dict(globals()).items() if name.startswith("case_")}
 
 
+def start_browser(name):
+    """The named engine behind the one driver interface the cases use, or None when it is not here."""
+    if name == "chromium":
+        import chromium
+        return chromium.Chromium() if chromium.find_chromium() else None
+    if name == "firefox":
+        import firefox
+        return firefox.Firefox() if firefox.find_firefox() else None
+    import webkit
+    return webkit.WebKit() if webkit.find_webkit() else None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
-    parser.add_argument("--browser", default="chromium", choices=["chromium"])
+    parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox", "webkit"])
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
-    import chromium
-    if not chromium.find_chromium():
-        print("SKIP: Chromium is not installed")
-        return 77
     started = time.monotonic()
     run = None
     try:
-        with chromium.Chromium() as browser:
+        browser = start_browser(args.browser)
+        if browser is None:
+            print(f"SKIP: {args.browser} is not installed")
+            return 77
+        with browser:
             browser.open_page()
             run = WebRun(os.path.abspath(args.bin), browser)
             CASES[args.case](run)
