@@ -39,6 +39,18 @@ BOARD = """(() => { const c = document.getElementById('board'); const r = c.getB
   return {width: c.width, height: c.height, left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height,
           ratio: window.devicePixelRatio, innerWidth: window.innerWidth, innerHeight: window.innerHeight,
           pixels: btoa(s)}; })()"""
+# Every sound the page starts through Web Audio, recorded as it hands it over: a wave's buffer by its
+# length, a tone by its pitch. Installed once the page has loaded, before any gesture can start one.
+SOUND_RECORDER = """(() => { window.tilvaroStarted = [];
+  for (const Node of [AudioBufferSourceNode, OscillatorNode]) {
+    const start = Node.prototype.start;
+    Node.prototype.start = function (...args) {
+      window.tilvaroStarted.push(this.buffer ? {seconds: this.buffer.duration} : {hertz: this.frequency.value});
+      return start.apply(this, args);
+    };
+  }
+  return true; })()"""
+CLICK_SECONDS = 314 / 22050
 STATUS = "Array.from(document.querySelectorAll('.status-panel')).map(p => p.textContent)"
 
 
@@ -123,7 +135,8 @@ def no_requests_but_the_page(run, page):
 def case_greeting_board_and_solve(run):
     # The greeting shows the card's texts as typed; Return starts the game; the board of a BMP card is
     # exactly the picture with its bevels at one picture pixel to one CSS pixel; F2 scrambles, arrow
-    # keys and clicks solve it to the congratulation; the exit question; and nothing asked of the network.
+    # keys and clicks solve it to the congratulation with a click a slide and a chime at the solve;
+    # the exit question; and nothing asked of the network.
     cols, rows, back = 3, 3, "#402010"
     back_rgb = bytes.fromhex(back[1:])
     path, picture = marked_picture(run, 300, 201, cols, rows)
@@ -136,6 +149,7 @@ def case_greeting_board_and_solve(run):
     run.open(page)
     greeting = run.dialog_titled(GREETING_TITLE)
     check(greeting["focused"], "the greeting does not hold the focus")
+    run.browser.evaluate(SOUND_RECORDER)
     texts = run.browser.evaluate(GREETING_TEXTS)
     check(texts == {"sender": "Ann & Co", "recipient": "Ben", "message": "Happy birthday!\nSee you on Sunday."},
           f"the greeting shows {texts}")
@@ -179,6 +193,14 @@ def case_greeting_board_and_solve(run):
     box = wait_for("the congratulation", lambda: next(
         (d for d in run.dialogs() if (d["text"] or "").startswith(CONGRATULATION)), None))
     check(box["focused"], "the congratulation does not hold the focus")
+    # Every slide but the solving one clicks; the solve rings the page's chime, after the last click.
+    started = wait_for("every slide's click and the solve's chime", lambda: (lambda s: s if len(s) >= len(moves) + 1
+                       else None)(run.browser.evaluate("window.tilvaroStarted")))
+    clicks = [s for s in started if "seconds" in s]
+    check(len(clicks) == len(moves) - 1 and all(abs(c["seconds"] - CLICK_SECONDS) < 0.002 for c in clicks),
+          f"{len(moves)} slides started the sounds {started}")
+    check(all("hertz" in s for s in started[-2:]) and len(started) == len(moves) + 1,
+          f"the solve's chime is not the last sound started: {started}")
     run.browser.key("Enter")
     wait_for("the congratulation to go", lambda: not run.dialogs())
     whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
