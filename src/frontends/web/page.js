@@ -631,6 +631,47 @@ var tilvaroPage = (function () {
     if (!Context) return;
     if (!audio) audio = new Context();
     if (audio.state === 'suspended') audio.resume();
+    startTune();
+  }
+
+  // The tune: the card maker's Ogg Opus stream, decoded once to exactly the rendered samples, looped
+  // over the whole buffer. Wanted before the first gesture (the game starts it with the board), it
+  // starts on that gesture.
+  let tuneWanted = false;
+  let tuneBuffer = null;
+  let tunePlaying = null;
+
+  function startTune() {
+    const element = document.getElementById('tilvaro-tune');
+    if (!tuneWanted || tunePlaying || !audio || audio.state === 'closed') return;
+    if (!element || !element.textContent.trim()) return;
+    if (!tuneBuffer) {
+      const bytes = base64Bytes(element.textContent);
+      tuneBuffer = new Promise((resolve) => audio.decodeAudioData(bytes.buffer, resolve, () => resolve(null)));
+    }
+    const playing = { source: null };
+    tunePlaying = playing;
+    tuneBuffer.then((buffer) => {
+      if (!buffer || tunePlaying !== playing) return;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.loop = true;
+      source.loopStart = 0;
+      source.loopEnd = buffer.duration;
+      source.connect(audio.destination);
+      source.start();
+      playing.source = source;
+    });
+  }
+
+  function tune(play) {
+    tuneWanted = play;
+    if (play) {
+      startTune();
+    } else if (tunePlaying) {
+      if (tunePlaying.source) tunePlaying.source.stop();
+      tunePlaying = null;
+    }
   }
 
   // A sound asked for between the gesture and the context's start plays once it has started; one
@@ -741,7 +782,7 @@ var tilvaroPage = (function () {
     showMessage,
     greetingTexts: (texts) => { greetingTexts = texts; fillGreetingTexts(); },
     showGreeting,
-    thumbnail: showThumbnail, hideThumbnail, showAbout, closeWindow, drawNumbers, playWave, playEvent,
+    thumbnail: showThumbnail, hideThumbnail, showAbout, closeWindow, drawNumbers, playWave, playEvent, tune,
   };
 })();
 Module.tilvaroPage = tilvaroPage;

@@ -36,4 +36,5 @@ mergeInto(LibraryManager.library, {
     Module.tilvaroPage.playWave(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
   },
   js_play_event: function (name) { Module.tilvaroPage.playEvent(UTF8ToString(name)); },
+  js_tune: function (play) { Module.tilvaroPage.tune(play !== 0); },
 });

@@ -45,10 +45,16 @@ SOUND_RECORDER = """(() => { window.tilvaroStarted = [];
   for (const Node of [AudioBufferSourceNode, OscillatorNode]) {
     const start = Node.prototype.start;
     Node.prototype.start = function (...args) {
-      window.tilvaroStarted.push(this.buffer ? {seconds: this.buffer.duration} : {hertz: this.frequency.value});
+      window.tilvaroStarted.push(this.buffer ? {seconds: this.buffer.duration, loop: this.loop,
+        loopStart: this.loopStart, loopEnd: this.loopEnd} : {hertz: this.frequency.value});
       return start.apply(this, args);
     };
   }
+  const stop = AudioBufferSourceNode.prototype.stop;
+  AudioBufferSourceNode.prototype.stop = function (...args) {
+    if (this.loop) window.tilvaroStarted.push({stopped: this.buffer.duration});
+    return stop.apply(this, args);
+  };
   return true; })()"""
 CLICK_SECONDS = 314 / 22050
 STATUS = "Array.from(document.querySelectorAll('.status-panel')).map(p => p.textContent)"
@@ -196,7 +202,7 @@ def case_greeting_board_and_solve(run):
     # Every slide but the solving one clicks; the solve rings the page's chime, after the last click.
     started = wait_for("every slide's click and the solve's chime", lambda: (lambda s: s if len(s) >= len(moves) + 1
                        else None)(run.browser.evaluate("window.tilvaroStarted")))
-    clicks = [s for s in started if "seconds" in s]
+    clicks = [s for s in started if "seconds" in s and not s["loop"]]
     check(len(clicks) == len(moves) - 1 and all(abs(c["seconds"] - CLICK_SECONDS) < 0.002 for c in clicks),
           f"{len(moves)} slides started the sounds {started}")
     check(all("hertz" in s for s in started[-2:]) and len(started) == len(moves) + 1,
@@ -221,6 +227,56 @@ def case_greeting_board_and_solve(run):
         else:
             time.sleep(0.2)
             check(not gone(), "No ended the game")
+    no_requests_but_the_page(run, page)
+    check(not run.browser.console_errors(), f"the page threw {run.browser.console_errors()}")
+
+
+def tune_samples(page):
+    """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    opening = '<script id="tilvaro-tune" type="audio/ogg">'
+    start = text.index(opening) + len(opening)
+    stream = base64.b64decode(text[start:text.index("</script>", start)])
+    check(stream[:4] == b"OggS", "the page's tune is no Ogg stream")
+    head = stream.index(b"OpusHead")
+    pre_skip = int.from_bytes(stream[head + 10:head + 12], "little")
+    last = stream.rindex(b"OggS")
+    return int.from_bytes(stream[last + 6:last + 14], "little", signed=True) - pre_skip
+
+
+def case_tune(run):
+    # A card's tune, rendered when the card is made, waits for the recipient's first gesture (the
+    # greeting's Return), loops over exactly its rendered samples, and follows the Music switch.
+    tune = run.path("tune.mid")
+    run.tool("tilvaro-gen-tune", tune, "--seconds", 3)
+    path, _ = marked_picture(run, 120, 90, 3, 3)
+    page = run.make_card("card", "--picture", path, "--no-fit", "--cols", 3, "--rows", 3, "--tune", tune)
+    samples = tune_samples(page)
+    check(2.5 * 48000 < samples < 8 * 48000, f"the page's tune holds {samples} samples for a 3 s tune")
+    run.open(page)
+    run.dialog_titled(GREETING_TITLE)
+    run.browser.evaluate(SOUND_RECORDER)
+    time.sleep(0.5)
+    check(not run.browser.evaluate("window.tilvaroStarted"), "a sound started before any gesture")
+    run.browser.key("Enter")
+    wait_for("the greeting to go", lambda: not run.dialogs())
+    loops = lambda: [s for s in run.browser.evaluate("window.tilvaroStarted") if s.get("loop")]  # noqa: E731
+    started = wait_for("the tune to start", loops)[0]
+    # Decoded at the context's own rate, the buffer lasts as long as the rendered tune, to a sample.
+    check(abs(started["seconds"] - samples / 48000) < 1 / 22050, f"the tune lasts {started['seconds']} s, "
+          f"not the {samples / 48000} s rendered")
+    check(started["loopStart"] == 0 and started["loopEnd"] == started["seconds"],
+          f"the tune loops from {started['loopStart']} to {started['loopEnd']} of {started['seconds']} s")
+    # Music off stops it; on again, it starts again.
+    for stops in (True, False):
+        run.browser.key("o", modifiers=1)
+        run.browser.key("m")
+        if stops:
+            wait_for("the tune to stop", lambda: any("stopped" in s for s in run.browser.evaluate(
+                "window.tilvaroStarted")))
+        else:
+            wait_for("the tune to start again", lambda: len(loops()) == 2)
     no_requests_but_the_page(run, page)
     check(not run.browser.console_errors(), f"the page threw {run.browser.console_errors()}")
 
