@@ -7,12 +7,15 @@
 #include "card/payloadlimits.h"
 #include "card/playermark.h"
 #include "cardmaking/inputfile.h"
+#include "cardmaking/oggopus.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
 #include "cardmaking/webcard.h"
 #include "cardmaking/zipentry.h"
 #include "picture/bmpreader.h"
+#include "sound/soundfont.h"
 #include "sound/tunecheck.h"
+#include "sound/tunerenderer.h"
 
 #include <array>
 #include <cerrno>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -121,10 +125,12 @@ std::string recipientAdvice(const CardRequest& request) {
 }
 
 // A page holds its card inside it: the page up to its card element, the card in base64 (the player's
-// mark, the tune, the picture, the record), then the rest of the page.
+// mark, the tune, the picture, the record), then the rest of the page, with the tune as the page
+// plays it in its own element.
 std::optional<std::string> writeWebCard(const std::string& page, const WebPage& webPage,
                                         const std::vector<uint8_t>& tune, const std::vector<uint8_t>& picture,
-                                        const std::array<uint8_t, kCardTrailerSize>& trailer, CardSink& out) {
+                                        const std::array<uint8_t, kCardTrailerSize>& trailer,
+                                        const std::vector<uint8_t>& tuneStream, CardSink& out) {
     // The mark alone, whatever card the page held before.
     std::vector<uint8_t> card(webPage.card.begin(), webPage.card.begin() + sizeof(PlayerNote));
     card.insert(card.end(), tune.begin(), tune.end());
@@ -136,7 +142,28 @@ std::optional<std::string> writeWebCard(const std::string& page, const WebPage& 
         return error;
     if (auto error = out.write(reinterpret_cast<const uint8_t*>(encoded.data()), encoded.size()))
         return error;
-    return out.write(text + webPage.cardEnd, page.size() - webPage.cardEnd);
+    if (webPage.tuneEnd == 0)
+        return out.write(text + webPage.cardEnd, page.size() - webPage.cardEnd);
+    if (auto error = out.write(text + webPage.cardEnd, webPage.tuneStart - webPage.cardEnd))
+        return error;
+    const std::string stream = base64Encode(tuneStream.data(), tuneStream.size());
+    if (auto error = out.write(reinterpret_cast<const uint8_t*>(stream.data()), stream.size()))
+        return error;
+    return out.write(text + webPage.tuneEnd, page.size() - webPage.tuneEnd);
+}
+
+// The tune as the Linux player sounds it, rendered once by the same synthesizer and soundfont and
+// compressed for every browser; or why it stays silent there.
+std::variant<std::vector<uint8_t>, std::string> webTuneStream(const std::string& tunePath) {
+    // Longer than any tune a card is made for; a tune that never ends is cut here and loops.
+    constexpr double kMaxSeconds = 600;
+    const std::string soundFont = findSoundFont();
+    if (soundFont.empty())
+        return std::string("no General MIDI soundfont is installed");
+    const RenderedTune rendered = renderTune(tunePath, soundFont, kOggOpusRate, kMaxSeconds);
+    if (!rendered.error.empty())
+        return rendered.error;
+    return encodeOggOpus(rendered.samples, rendered.sampleRate);
 }
 
 CardOutcome refuse(std::string why) {
@@ -292,7 +319,15 @@ CardOutcome makeCard(const CardRequest& request) {
             return refuse(*error);
     }
     if (request.platform == CardPlatform::Web) {
-        if (auto error = writeWebCard(page, webPage, tune, picture.bytes, *trailer, sink))
+        std::vector<uint8_t> tuneStream;
+        if (!tune.empty() && webPage.tuneEnd != 0) {
+            auto made = webTuneStream(request.tunePath);
+            if (auto* why = std::get_if<std::string>(&made))
+                outcome.warnings.push_back("the tune stays silent in a browser: " + *why);
+            else
+                tuneStream = std::move(std::get<std::vector<uint8_t>>(made));
+        }
+        if (auto error = writeWebCard(page, webPage, tune, picture.bytes, *trailer, tuneStream, sink))
             return refuse(*error);
     } else {
         if (auto error = copyPlayer(playerFile.fd, player, sink))

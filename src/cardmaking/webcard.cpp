@@ -86,5 +86,13 @@ WebPage readWebPage(std::string_view page) {
         return p;
     }
     p.card = std::move(*card);
+    if (const std::size_t tune = page.find(kWebTuneOpening, p.cardEnd); tune != std::string_view::npos) {
+        const std::size_t start = tune + kWebTuneOpening.size();
+        const std::size_t end = page.find(kWebCardClosing, start);
+        if (end != std::string_view::npos) {
+            p.tuneStart = start;
+            p.tuneEnd = end;
+        }
+    }
     return p;
 }

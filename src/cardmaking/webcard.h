@@ -15,6 +15,9 @@
 inline constexpr std::string_view kWebCardOpening =
     "<script id=\"tilvaro-card\" type=\"application/x-tilvaro-card\">";
 inline constexpr std::string_view kWebCardClosing = "</script>";
+// The tune as the page plays it, an Ogg Opus stream in base64, after the card element; a page
+// without one plays no tune.
+inline constexpr std::string_view kWebTuneOpening = "<script id=\"tilvaro-tune\" type=\"audio/ogg\">";
 
 // No player page is near this size; a larger file is no player.
 inline constexpr uint64_t kMaxWebPlayer = 64u << 20;
@@ -24,6 +27,8 @@ struct WebPage {
     std::size_t cardStart = 0;          // where the card's base64 begins in the page
     std::size_t cardEnd = 0;            // and where it ends
     std::vector<uint8_t> card;          // the card's bytes (a bare player: the mark alone)
+    std::size_t tuneStart = 0;          // where the tune's base64 begins, after the card; 0: no tune
+    std::size_t tuneEnd = 0;            // element
 };
 
 // Finds the card in a page; a page without the element, or whose card does not start with the

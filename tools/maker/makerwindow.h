@@ -40,7 +40,7 @@ public:
     void choosePicture(const QString& path); // an empty path: no picture
     void chooseTune(const QString& path);    // an empty path: no tune
     void setBackColor(uint32_t value);       // in the card's layout, red in the low byte
-    // A Windows card's name gets ".exe", a zipped card's ".zip", when it lacks it.
+    // A Windows card's name gets ".exe", a web card's ".html", a zipped card's ".zip", when it lacks it.
     void saveCardTo(const QString& path, CardPlatform platform = CardPlatform::Linux, bool zipped = false);
     void tryCard();
 

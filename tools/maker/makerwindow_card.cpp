@@ -54,8 +54,8 @@ void MakerWindow::browseSave() {
         Q_EMIT cardFinished(false);
         return;
     }
-    // The file type decides the system the card opens on and whether it travels in a zip archive;
-    // the one chosen last is offered first.
+    // The file type decides the system the card opens on (a browser's, for a page) and whether it
+    // travels in a zip archive; the one chosen last is offered first.
     struct SaveType {
         QString filter;
         CardPlatform platform;
@@ -66,6 +66,8 @@ void MakerWindow::browseSave() {
         {QStringLiteral("For Linux, in a zip archive (*.zip)"), CardPlatform::Linux, true},
         {QStringLiteral("For Windows (*.exe)"), CardPlatform::Windows, false},
         {QStringLiteral("For Windows, in a zip archive (*.zip)"), CardPlatform::Windows, true},
+        // A page needs no archive: mail and chat pass it as it is.
+        {QStringLiteral("For any device (web page) (*.html)"), CardPlatform::Web, false},
     };
     QStringList filters;
     QString chosen = types[0].filter;

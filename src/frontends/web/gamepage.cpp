@@ -18,7 +18,7 @@ constexpr const char* kClickWave = "/resources/click.wav";
 } // namespace
 
 GamePage::GamePage() {
-    game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, nullptr});
+    game = std::make_unique<CardGame>(GameDevices{*this, files, sounds, clock, &tune});
     const GameWindowLayout& layout = TheGameWindow();
     frame.Resize(layout.ClientWidth, layout.BoardHeight());
     game->PaintBoard(frame, TRect{0, 0, frame.Width(), frame.Height()});

@@ -8,6 +8,7 @@
 #include "pageclock.h"
 #include "pagefiles.h"
 #include "pagesounds.h"
+#include "pagetuneplayer.h"
 
 #include <memory>
 #include <optional>
@@ -64,6 +65,7 @@ private:
     PageFiles files;
     PageSounds sounds;
     PageClock clock;
+    PageTunePlayer tune;
     std::unique_ptr<CardGame> game;
     BoardFrame frame;
     std::optional<GamePicture> stone;

@@ -631,26 +631,92 @@ var tilvaroPage = (function () {
     if (!Context) return;
     if (!audio) audio = new Context();
     if (audio.state === 'suspended') audio.resume();
+    startTune();
   }
 
+  // The tune: the card maker's Ogg Opus stream, decoded once to exactly the rendered samples, looped
+  // over the whole buffer. Wanted before the first gesture (the game starts it with the board), it
+  // starts on that gesture.
+  let tuneWanted = false;
+  let tuneBuffer = null;
+  let tunePlaying = null;
+
+  function startTune() {
+    const element = document.getElementById('tilvaro-tune');
+    if (!tuneWanted || tunePlaying || !audio || audio.state === 'closed') return;
+    if (!element || !element.textContent.trim()) return;
+    if (!tuneBuffer) {
+      const bytes = base64Bytes(element.textContent);
+      tuneBuffer = new Promise((resolve) => audio.decodeAudioData(bytes.buffer, resolve, () => resolve(null)));
+    }
+    const playing = { source: null };
+    tunePlaying = playing;
+    tuneBuffer.then((buffer) => {
+      if (!buffer || tunePlaying !== playing) return;
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.loop = true;
+      source.loopStart = 0;
+      source.loopEnd = buffer.duration;
+      source.connect(audio.destination);
+      source.start();
+      playing.source = source;
+    });
+  }
+
+  function tune(play) {
+    tuneWanted = play;
+    if (play) {
+      startTune();
+    } else if (tunePlaying) {
+      if (tunePlaying.source) tunePlaying.source.stop();
+      tunePlaying = null;
+    }
+  }
+
+  // A sound asked for between the gesture and the context's start plays once it has started; one
+  // asked for while its wave is still being decoded plays once it is decoded.
   function playWave(name, bytes) {
-    if (!audio || audio.state !== 'running') return;
-    const play = (buffer) => {
+    if (!audio || audio.state === 'closed') return;
+    const key = name + ':' + bytes.length;
+    if (!sounds.has(key)) {
+      sounds.set(key, new Promise((resolve) => {
+        audio.decodeAudioData(bytes.buffer, resolve, () => resolve(null));
+      }));
+    }
+    sounds.get(key).then((buffer) => {
+      if (!buffer) return;
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
       source.start();
-    };
-    const key = name + ':' + bytes.length;
-    if (sounds.has(key)) {
-      if (sounds.get(key)) play(sounds.get(key));
-      return;
+    });
+  }
+
+  // The desktop's log-in sound, which the game plays on a solve, has no counterpart in a browser:
+  // the page rings a short rising chime of its own (two bell-like notes, a fifth apart) instead.
+  const EVENT_SOUNDS = {
+    SystemStart: [{ frequency: 659.26, at: 0, length: 0.5 }, { frequency: 987.77, at: 0.14, length: 0.7 }],
+  };
+
+  function playEvent(name) {
+    const notes = EVENT_SOUNDS[name];
+    if (!notes || !audio || audio.state === 'closed') return;
+    const now = audio.currentTime;
+    for (const note of notes) {
+      const tone = audio.createOscillator();
+      const level = audio.createGain();
+      tone.type = 'sine';
+      tone.frequency.value = note.frequency;
+      const start = now + note.at;
+      level.gain.setValueAtTime(0, start);
+      level.gain.linearRampToValueAtTime(0.25, start + 0.01);
+      level.gain.exponentialRampToValueAtTime(0.001, start + note.length);
+      tone.connect(level);
+      level.connect(audio.destination);
+      tone.start(start);
+      tone.stop(start + note.length);
     }
-    sounds.set(key, null);
-    audio.decodeAudioData(bytes.buffer, (buffer) => {
-      sounds.set(key, buffer);
-      play(buffer);
-    }, () => {});
   }
 
   // ---- Start ---------------------------------------------------------------------------------
@@ -716,7 +782,7 @@ var tilvaroPage = (function () {
     showMessage,
     greetingTexts: (texts) => { greetingTexts = texts; fillGreetingTexts(); },
     showGreeting,
-    thumbnail: showThumbnail, hideThumbnail, showAbout, closeWindow, drawNumbers, playWave,
+    thumbnail: showThumbnail, hideThumbnail, showAbout, closeWindow, drawNumbers, playWave, playEvent, tune,
   };
 })();
 Module.tilvaroPage = tilvaroPage;

@@ -31,4 +31,8 @@ void js_close_window();
 // Draws the numbered squares described into pixels (RGBA, width × height).
 void js_draw_numbers(const char* description, uint8_t* pixels, int32_t width, int32_t height);
 void js_play_wave(const char* name, const uint8_t* bytes, std::size_t size);
+// A desktop event sound by its name; the page rings its own stand-in for the ones it knows.
+void js_play_event(const char* name);
+// The card's tune looping (play 1) or silent (play 0).
+void js_tune(int play);
 }

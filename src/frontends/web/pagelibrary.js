@@ -35,4 +35,6 @@ mergeInto(LibraryManager.library, {
   js_play_wave: function (name, bytes, size) {
     Module.tilvaroPage.playWave(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
   },
+  js_play_event: function (name) { Module.tilvaroPage.playEvent(UTF8ToString(name)); },
+  js_tune: function (play) { Module.tilvaroPage.tune(play !== 0); },
 });

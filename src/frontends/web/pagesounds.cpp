@@ -1,4 +1,5 @@
-// Wave files from the page's file system handed to Web Audio, which decodes each once.
+// Wave files from the page's file system handed to Web Audio, which decodes each once; event
+// sounds by name to the page.
 #include "pagesounds.h"
 
 #include "pagelibrary.h"
@@ -20,4 +21,6 @@ void PageSounds::playFile(const std::string& path) {
         js_play_wave(path.c_str(), bytes.data(), bytes.size());
 }
 
-void PageSounds::playEvent(const std::string&) {}
+void PageSounds::playEvent(const std::string& name) {
+    js_play_event(name.c_str());
+}

@@ -1,5 +1,5 @@
-// Short sounds in a page: a wave file played through Web Audio; the desktop's event sounds have no
-// counterpart in a browser and stay silent.
+// Short sounds in a page, through Web Audio: a wave file, and for the desktop's event sounds, which a
+// browser has not, the page's own stand-ins.
 #pragma once
 
 #include "game/wavesounds.h"

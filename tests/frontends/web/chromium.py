@@ -73,9 +73,8 @@ class Chromium:
 
     def _read_message(self, deadline):
         while b"\0" not in self._buffer:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                return None
+            # A deadline already past still takes what the browser has sent.
+            left = max(0.0, deadline - time.monotonic())
             ready, _, _ = select.select([self._from_browser], [], [], left)
             if not ready:
                 return None
@@ -126,6 +125,9 @@ class Chromium:
         self.call("Emulation.setFocusEmulationEnabled", {"enabled": True})
 
     def navigate(self, url):
+        # What was asked before belongs to the page before.
+        self.pump()
+        self.events.clear()
         self.call("Page.navigate", {"url": url})
 
     def evaluate(self, expression):

@@ -2,7 +2,7 @@
 file:// and driven by keys, clicks and taps as a person would, read back from the page's canvas and
 its dialogs.
 
-Usage: web_cases.py --bin BUILD/bin --browser chromium --case NAME
+Usage: web_cases.py --bin BUILD/bin --browser chromium|firefox|webkit --case NAME
 A case that cannot run here (no such browser) ends with code 77, skipped."""
 import argparse
 import base64
@@ -39,6 +39,24 @@ BOARD = """(() => { const c = document.getElementById('board'); const r = c.getB
   return {width: c.width, height: c.height, left: r.left, top: r.top, cssWidth: r.width, cssHeight: r.height,
           ratio: window.devicePixelRatio, innerWidth: window.innerWidth, innerHeight: window.innerHeight,
           pixels: btoa(s)}; })()"""
+# Every sound the page starts through Web Audio, recorded as it hands it over: a wave's buffer by its
+# length, a tone by its pitch. Installed once the page has loaded, before any gesture can start one.
+SOUND_RECORDER = """(() => { window.tilvaroStarted = [];
+  for (const Node of [AudioBufferSourceNode, OscillatorNode]) {
+    const start = Node.prototype.start;
+    Node.prototype.start = function (...args) {
+      window.tilvaroStarted.push(this.buffer ? {seconds: this.buffer.duration, loop: this.loop,
+        loopStart: this.loopStart, loopEnd: this.loopEnd} : {hertz: this.frequency.value});
+      return start.apply(this, args);
+    };
+  }
+  const stop = AudioBufferSourceNode.prototype.stop;
+  AudioBufferSourceNode.prototype.stop = function (...args) {
+    if (this.loop) window.tilvaroStarted.push({stopped: this.buffer.duration});
+    return stop.apply(this, args);
+  };
+  return true; })()"""
+CLICK_SECONDS = 314 / 22050
 STATUS = "Array.from(document.querySelectorAll('.status-panel')).map(p => p.textContent)"
 
 
@@ -64,8 +82,6 @@ class WebRun:
         return self.path(name + ".html")
 
     def open(self, page):
-        self.browser.pump()
-        self.browser.events.clear()
         self.browser.navigate("file://" + page)
         wait_for("the card's page to start", lambda: self.browser.evaluate(
             "document.body && document.body.dataset.state === 'started'"))
@@ -125,7 +141,8 @@ def no_requests_but_the_page(run, page):
 def case_greeting_board_and_solve(run):
     # The greeting shows the card's texts as typed; Return starts the game; the board of a BMP card is
     # exactly the picture with its bevels at one picture pixel to one CSS pixel; F2 scrambles, arrow
-    # keys and clicks solve it to the congratulation; the exit question; and nothing asked of the network.
+    # keys and clicks solve it to the congratulation with a click a slide and a chime at the solve;
+    # the exit question; and nothing asked of the network.
     cols, rows, back = 3, 3, "#402010"
     back_rgb = bytes.fromhex(back[1:])
     path, picture = marked_picture(run, 300, 201, cols, rows)
@@ -138,6 +155,7 @@ def case_greeting_board_and_solve(run):
     run.open(page)
     greeting = run.dialog_titled(GREETING_TITLE)
     check(greeting["focused"], "the greeting does not hold the focus")
+    run.browser.evaluate(SOUND_RECORDER)
     texts = run.browser.evaluate(GREETING_TEXTS)
     check(texts == {"sender": "Ann & Co", "recipient": "Ben", "message": "Happy birthday!\nSee you on Sunday."},
           f"the greeting shows {texts}")
@@ -181,6 +199,14 @@ def case_greeting_board_and_solve(run):
     box = wait_for("the congratulation", lambda: next(
         (d for d in run.dialogs() if (d["text"] or "").startswith(CONGRATULATION)), None))
     check(box["focused"], "the congratulation does not hold the focus")
+    # Every slide but the solving one clicks; the solve rings the page's chime, after the last click.
+    started = wait_for("every slide's click and the solve's chime", lambda: (lambda s: s if len(s) >= len(moves) + 1
+                       else None)(run.browser.evaluate("window.tilvaroStarted")))
+    clicks = [s for s in started if "seconds" in s and not s["loop"]]
+    check(len(clicks) == len(moves) - 1 and all(abs(c["seconds"] - CLICK_SECONDS) < 0.002 for c in clicks),
+          f"{len(moves)} slides started the sounds {started}")
+    check(all("hertz" in s for s in started[-2:]) and len(started) == len(moves) + 1,
+          f"the solve's chime is not the last sound started: {started}")
     run.browser.key("Enter")
     wait_for("the congratulation to go", lambda: not run.dialogs())
     whole = board_image(tiles, cols, rows, list(range(cols * rows)), back_rgb)
@@ -201,6 +227,56 @@ def case_greeting_board_and_solve(run):
         else:
             time.sleep(0.2)
             check(not gone(), "No ended the game")
+    no_requests_but_the_page(run, page)
+    check(not run.browser.console_errors(), f"the page threw {run.browser.console_errors()}")
+
+
+def tune_samples(page):
+    """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    opening = '<script id="tilvaro-tune" type="audio/ogg">'
+    start = text.index(opening) + len(opening)
+    stream = base64.b64decode(text[start:text.index("</script>", start)])
+    check(stream[:4] == b"OggS", "the page's tune is no Ogg stream")
+    head = stream.index(b"OpusHead")
+    pre_skip = int.from_bytes(stream[head + 10:head + 12], "little")
+    last = stream.rindex(b"OggS")
+    return int.from_bytes(stream[last + 6:last + 14], "little", signed=True) - pre_skip
+
+
+def case_tune(run):
+    # A card's tune, rendered when the card is made, waits for the recipient's first gesture (the
+    # greeting's Return), loops over exactly its rendered samples, and follows the Music switch.
+    tune = run.path("tune.mid")
+    run.tool("tilvaro-gen-tune", tune, "--seconds", 3)
+    path, _ = marked_picture(run, 120, 90, 3, 3)
+    page = run.make_card("card", "--picture", path, "--no-fit", "--cols", 3, "--rows", 3, "--tune", tune)
+    samples = tune_samples(page)
+    check(2.5 * 48000 < samples < 8 * 48000, f"the page's tune holds {samples} samples for a 3 s tune")
+    run.open(page)
+    run.dialog_titled(GREETING_TITLE)
+    run.browser.evaluate(SOUND_RECORDER)
+    time.sleep(0.5)
+    check(not run.browser.evaluate("window.tilvaroStarted"), "a sound started before any gesture")
+    run.browser.key("Enter")
+    wait_for("the greeting to go", lambda: not run.dialogs())
+    loops = lambda: [s for s in run.browser.evaluate("window.tilvaroStarted") if s.get("loop")]  # noqa: E731
+    started = wait_for("the tune to start", loops)[0]
+    # Decoded at the context's own rate, the buffer lasts as long as the rendered tune, to a sample.
+    check(abs(started["seconds"] - samples / 48000) < 1 / 22050, f"the tune lasts {started['seconds']} s, "
+          f"not the {samples / 48000} s rendered")
+    check(started["loopStart"] == 0 and started["loopEnd"] == started["seconds"],
+          f"the tune loops from {started['loopStart']} to {started['loopEnd']} of {started['seconds']} s")
+    # Music off stops it; on again, it starts again.
+    for stops in (True, False):
+        run.browser.key("o", modifiers=1)
+        run.browser.key("m")
+        if stops:
+            wait_for("the tune to stop", lambda: any("stopped" in s for s in run.browser.evaluate(
+                "window.tilvaroStarted")))
+        else:
+            wait_for("the tune to start again", lambda: len(loops()) == 2)
     no_requests_but_the_page(run, page)
     check(not run.browser.console_errors(), f"the page threw {run.browser.console_errors()}")
 
@@ -285,20 +361,32 @@ def case_phone_viewport(run):
 CASES = {name[len("case_"):]: fn for name, fn in dict(globals()).items() if name.startswith("case_")}
 
 
+def start_browser(name):
+    """The named engine behind the one driver interface the cases use, or None when it is not here."""
+    if name == "chromium":
+        import chromium
+        return chromium.Chromium() if chromium.find_chromium() else None
+    if name == "firefox":
+        import firefox
+        return firefox.Firefox() if firefox.find_firefox() else None
+    import webkit
+    return webkit.WebKit() if webkit.find_webkit() else None
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
-    parser.add_argument("--browser", default="chromium", choices=["chromium"])
+    parser.add_argument("--browser", default="chromium", choices=["chromium", "firefox", "webkit"])
     parser.add_argument("--case", required=True, choices=sorted(CASES))
     args = parser.parse_args()
-    import chromium
-    if not chromium.find_chromium():
-        print("SKIP: Chromium is not installed")
-        return 77
     started = time.monotonic()
     run = None
     try:
-        with chromium.Chromium() as browser:
+        browser = start_browser(args.browser)
+        if browser is None:
+            print(f"SKIP: {args.browser} is not installed")
+            return 77
+        with browser:
             browser.open_page()
             run = WebRun(os.path.abspath(args.bin), browser)
             CASES[args.case](run)

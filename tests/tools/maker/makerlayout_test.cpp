@@ -122,9 +122,11 @@ TEST_F(MakerWindowTest, TheWordsForTheRecipientShowWholeOnceTheCardIsSaved) {
     choosePicture(writePicture(dir, "holiday.bmp", 600, 400));
     const QLabel* outcome = find<QLabel>("outcome");
     for (const QSize size : {QSize(1366, 768), QSize(1024, 768), QSize(800, 600)}) {
-        for (const CardPlatform platform : {CardPlatform::Windows, CardPlatform::Linux}) {
+        for (const CardPlatform platform : {CardPlatform::Windows, CardPlatform::Web, CardPlatform::Linux}) {
             SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height()
-                                            << (platform == CardPlatform::Windows ? " for Windows" : ""));
+                                            << (platform == CardPlatform::Windows ? " for Windows"
+                                                : platform == CardPlatform::Web   ? " for any device"
+                                                                                  : ""));
             window.resize(size);
             QSignalSpy finished(&window, &MakerWindow::cardFinished);
             window.saveCardTo(QString::fromStdString(dir.path("card")), platform);

@@ -1,7 +1,11 @@
 // The card maker window as a person uses it: fields filled in, the previews read back as pixels,
 // cards written by the real library and read back by the card reader.
 #include "card/cardreader.h"
+#include "card/cardtrailer.h"
+#include "cardmaking/cardmaker.h"
+#include "cardmaking/webcard.h"
 #include "desktop/systemcolors.h"
+#include "frontends/qt/greetingwindow.h"
 #include "game/cardgame.h"
 #include "game/numericpicture.h"
 #include "greetingpreview.h"
@@ -9,7 +13,6 @@
 #include "makersettings.h"
 #include "makerwindow.h"
 #include "photomaker.h"
-#include "frontends/qt/greetingwindow.h"
 #include "scratchdir.h"
 #include "sound/fluidmediaplayer.h"
 #include "tunes.h"
@@ -33,6 +36,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <span>
 #include <sys/stat.h>
 
 namespace {
@@ -445,4 +450,48 @@ TEST_F(MakerWindowTest, ACardSavedForWindowsIsTheWindowsPlayerAsAnExe) {
     char start[2] = {};
     file.read(start, 2);
     EXPECT_EQ(std::string(start, 2), "MZ");
+}
+
+// Saved for any device, chosen in the Save dialog, the card is the player page with the card inside
+// it, named as a browser opens it, and the sender is told how the recipient opens it: from the file,
+// or from a link to it.
+TEST_F(MakerWindowTest, ACardSavedForAnyDeviceIsTheWebPlayerPage) {
+    if (!std::filesystem::exists(defaultPlayerPath(false, CardPlatform::Web)))
+        GTEST_SKIP() << "the browser card's player page is not built here (it needs emscripten)";
+    choosePicture(writePicture(dir, "holiday.bmp", 600, 400));
+    find<QLineEdit>("sender")->setText(QStringLiteral("Ann & Co"));
+    std::filesystem::create_directory(dir.path("cards"));
+    const QString forAnyDevice = QStringLiteral("For any device (web page) (*.html)");
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            offered = dialog->nameFilters();
+            dialog->selectNameFilter(forAnyDevice);
+            dialog->selectFile(QString::fromStdString(dir.path("cards/birthday")));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        }
+    });
+    poll.start(10);
+    QSignalSpy finished(&window, &MakerWindow::cardFinished);
+    find<QPushButton>("saveCard")->click();
+    ASSERT_TRUE(offered.contains(forAnyDevice)) << offered.join(QLatin1Char('|')).toStdString();
+    waitFor(finished);
+    ASSERT_TRUE(finished.first().first().toBool()) << text("outcome").toStdString();
+    const QString outcome = text("outcome");
+    for (const char* told : {"birthday.html", "in any browser", "attachment or a download", "web space"})
+        EXPECT_TRUE(outcome.contains(QLatin1String(told)))
+            << told << " is missing from: " << outcome.toStdString();
+
+    std::ifstream file(dir.path("cards/birthday.html"), std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const WebPage web = readWebPage(page);
+    ASSERT_FALSE(web.refusal) << *web.refusal;
+    ASSERT_GE(web.card.size(), kCardTrailerSize);
+    const CardTrailer trailer = decodeTrailer(std::span<const uint8_t, kCardTrailerSize>(
+        web.card.data() + web.card.size() - kCardTrailerSize, kCardTrailerSize));
+    // The record holds the ampersand doubled, as every player's greeting caption reads it.
+    EXPECT_EQ(trailer.Sender, "Ann && Co");
+    EXPECT_EQ(trailer.PictureIsBmp, 1);
 }
