@@ -8,7 +8,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
-from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
+from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, NO_BOX, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from window_cases import above, stacking  # noqa: E402
 from winedesktop import WineDesktop  # noqa: E402
@@ -379,11 +379,9 @@ def case_windows_tune(d):
 
 @windows_case
 def case_windows_damaged_cards(d):
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
     cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
-    # Windows' decoder reads a JPEG whose data stops at an early end marker as a whole picture, the
-    # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
-    path, _ = cards["truncated JPEG closed by an end marker"]
-    cards["truncated JPEG closed by an end marker"] = (path, None)
     running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
     # Every card's windows first, until no more come: under Wine they come up slowly, and one coming up
@@ -393,7 +391,7 @@ def case_windows_damaged_cards(d):
         try:
             games[name] = card.window(GAME)
             if title is not None:
-                card.window(title)
+                card.window(GREETING if title == NO_BOX else title)
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
     seen = {"windows": None, "since": time.monotonic()}
@@ -409,7 +407,10 @@ def case_windows_damaged_cards(d):
     for name in order:
         card, title = running[name]
         try:
-            if title is not None:
+            if title == NO_BOX:
+                for other in ("^Tilvaro$", "^Zentrafo$"):
+                    check(not d.windows(other, card.pid), f"a box {other} came up")
+            elif title is not None:
                 answer(d, card, title, "Return")
                 # The board failed, but the card was read: its greeting follows the box, and is put
                 # away before it can come up over the next card's box.
@@ -428,3 +429,11 @@ def case_windows_damaged_cards(d):
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+
+    # The forged size never reached a decoder: that card ends as any other and takes its folder with it.
+    name = "JPEG header claiming 65500 x 65500"
+    card, _ = running[name]
+    held = set(os.listdir(temp)) - before
+    exit_card(d, card, games[name])
+    left = set(os.listdir(temp)) - before
+    check(len(held - left) == 1 and left <= held, f"{name}: %TEMP% held {sorted(held)} and now {sorted(left)}")
