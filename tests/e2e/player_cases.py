@@ -421,7 +421,8 @@ def jpeg_of_garbage(jpeg):
     at = jpeg.index(b"\xff\xda")
     start = at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
     end = jpeg.rindex(b"\xff\xd9")
-    garbage = bytes(random.Random(27).randrange(256) for _ in range(end - start))
+    rng = random.Random(27)
+    garbage = bytes(rng.randrange(256) for _ in range(end - start))
     return jpeg[:start] + garbage + jpeg[end:]
 
 

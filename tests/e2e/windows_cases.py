@@ -377,16 +377,11 @@ def case_windows_tune(d):
     check(events()[-1] == ["close"] or ["close"] in events()[-3:], "the tune was not closed at the exit")
 
 
-@windows_case
-def case_windows_damaged_cards(d):
-    temp = d.temp_folder()
-    before = set(os.listdir(temp))
-    cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
-    running = {name: (d.run_windows_card(path, name=f"damaged{i}"), title)
-               for i, (name, (path, title)) in enumerate(cards.items())}
+def damaged_wave(d, running, games):
+    """Checks the damaged cards of running, just started, each {name: (card, title)}; their game windows go
+    into games."""
     # Every card's windows first, until no more come: under Wine they come up slowly, and one coming up
     # while another card's box is answered takes the key meant for that box.
-    games = {}
     for name, (card, title) in running.items():
         try:
             games[name] = card.window(GAME)
@@ -429,6 +424,22 @@ def case_windows_damaged_cards(d):
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+
+
+@windows_case
+def case_windows_damaged_cards(d):
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
+    cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
+    names = list(cards)
+    # Half of them at a time: all of them starting at once under Wine on a loaded machine come up more
+    # slowly than a recipient's one card ever does.
+    running, games = {}, {}
+    for wave in (names[:len(names) // 2], names[len(names) // 2:]):
+        started = {name: (d.run_windows_card(cards[name][0], name=f"damaged{names.index(name)}"), cards[name][1])
+                   for name in wave}
+        damaged_wave(d, started, games)
+        running.update(started)
 
     # The forged size never reached a decoder: that card ends as any other and takes its folder with it.
     name = "JPEG header claiming 65500 x 65500"
