@@ -74,8 +74,8 @@ bool showCard(const std::string& path, std::ostream& out, std::string& error) {
         return false;
     }
     const auto trailer = reader.readTrailer();
-    const PayloadRead picture = trailer ? reader.readPicture(*trailer) : PayloadRead{true, false, {}};
-    const PayloadRead tune = trailer ? reader.readTune(*trailer) : PayloadRead{true, false, {}};
+    const PayloadRead picture = trailer ? reader.readPicture(*trailer) : PayloadRead{true, false, false, {}};
+    const PayloadRead tune = trailer ? reader.readTune(*trailer) : PayloadRead{true, false, false, {}};
     if (!trailer || picture.ioError || tune.ioError) {
         error = "cannot read the card '" + path + "': read error";
         return false;
