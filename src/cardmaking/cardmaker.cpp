@@ -208,8 +208,8 @@ CardOutcome makeCard(const CardRequest& request) {
         std::vector<uint8_t> file;
         if (auto error = readInputFile("picture", request.picturePath, limit, file))
             return refuse(*error);
-        picture = prepareCardPicture(std::move(file), request.fit, request.cols, request.rows,
-                                     request.platform, request.backColor);
+        picture =
+            prepareCardPicture(std::move(file), request.fit, request.cols, request.rows, request.backColor);
         if (picture.refusal)
             return refuse("the picture '" + request.picturePath +
                           "' cannot go on a card: " + *picture.refusal);

@@ -2,7 +2,6 @@
 #include "cardmaking/cardpicture.h"
 
 #include "cardmaking/areascaler.h"
-#include "cardmaking/jpegcoding.h"
 #include "cardmaking/photoformats.h"
 #include "cardmaking/pictureencoder.h"
 #include "cardmaking/pictureorientation.h"
@@ -86,9 +85,6 @@ void fitPicture(PreparedPicture& p, const PictureFit& fit, int cols, int rows) {
 std::string PreparedPicture::summary() const {
     if (!rewritten)
         return "picture " + sizeText(shown) + " appended as it is";
-    if (recoded)
-        return "picture " + sizeText(shown) + " written as a JPEG of quality " +
-               std::to_string(kCardJpegQuality) + " (4:4:4), since Windows does not read its JPEG coding";
     std::vector<std::string> parts;
     if (converted) {
         std::string part = std::string("converted from ") + pictureKindName(kind);
@@ -117,7 +113,7 @@ std::string PreparedPicture::summary() const {
 }
 
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
-                                   CardPlatform platform, uint32_t backColor) {
+                                   uint32_t backColor) {
     PreparedPicture p;
     p.kind = pictureKindOf(file);
     if (p.kind == PictureKind::Unknown)
@@ -191,9 +187,7 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.warnings.push_back("tiles of " + tiles + " pixels are smaller than " + std::to_string(kSmallTile) +
                              " pixels on a side and will be hard to tell apart");
 
-    p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled &&
-                platform == CardPlatform::Windows && !isPlainJpeg(file);
-    if (!p.converted && p.orientation == 1 && !p.scaled && !p.recoded) {
+    if (!p.converted && p.orientation == 1 && !p.scaled) {
         p.bytes = std::move(file);
         return p;
     }

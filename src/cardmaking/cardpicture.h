@@ -3,7 +3,6 @@
 // window, and written back only when something changed.
 #pragma once
 
-#include "cardmaking/cardplatform.h"
 #include "cardmaking/picturekind.h"
 #include "cardmaking/screenfit.h"
 
@@ -29,8 +28,7 @@ struct PreparedPicture {
     bool converted = false;   // a kind the player does not read, written as a JPEG
     bool transparent = false; // some of it was transparent and is laid on the background colour
     int frames = 1;           // an animation's frames, of which the card shows the first
-    bool rewritten = false; // false: the file's own bytes, unchanged
-    bool recoded = false;   // rewritten only because the card's system could not decode the file
+    bool rewritten = false;   // false: the file's own bytes, unchanged
     std::vector<std::string> warnings;
 
     // What was done, in a line: "scaled 4000 × 3000 to 1284 × 964, turned 90°, written as ...".
@@ -39,8 +37,6 @@ struct PreparedPicture {
 
 // file is the picture file's bytes; cols and rows the board, for the size and the tile checks;
 // backColor the card's background colour (in the card's layout), which transparent parts are laid
-// on. A card for Windows is shown by Windows' own decoder, so a JPEG coded in a way it lacks is
-// written anew.
+// on. Every player decodes a JPEG with the same decoder, so a card for any system takes the same bytes.
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
-                                   CardPlatform platform = CardPlatform::Linux,
                                    uint32_t backColor = 0x00808080);

@@ -1,8 +1,8 @@
 // Photos on their way to a card: every camera layout decoded to the right colours, turned upright,
 // shrunk without aliasing, and refused with a reason when the player could not show them.
+#include "card/pictureheader.h"
 #include "cardmaking/areascaler.h"
 #include "cardmaking/cardpicture.h"
-#include "cardmaking/jpegcoding.h"
 #include "cardmaking/pictureorientation.h"
 #include "photomaker.h"
 #include "picture/bmpreader.h"
@@ -95,11 +95,10 @@ TEST(CardPicture, EveryPhoneAndScreenKindIsConvertedUprightInTheRightColours) {
         SCOPED_TRACE(kind);
         const auto file = makePhoto(kind, 160, 120);
         ASSERT_FALSE(file.empty());
-        const PreparedPicture p =
-            prepareCardPicture(file, PictureFit{false, {}}, 4, 4, CardPlatform::Linux, backColor);
+        const PreparedPicture p = prepareCardPicture(file, PictureFit{false, {}}, 4, 4, backColor);
         ASSERT_FALSE(p.refusal) << *p.refusal;
         EXPECT_TRUE(p.converted && p.rewritten && !p.isBmp);
-        EXPECT_TRUE(isPlainJpeg(p.bytes));
+        EXPECT_TRUE(ReadPictureHeader(CardPictureKind::Jpeg, p.bytes).fits());
         EXPECT_EQ(p.transparent, kind.ends_with("-alpha"));
         EXPECT_EQ(p.frames, kind.starts_with("gif") ? 2 : 1);
         const std::string name = kind.substr(0, kind.find('-'));
@@ -231,33 +230,17 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
     EXPECT_FALSE(kept.scaled);
 }
 
-TEST(CardPicture, AWindowsCardGetsAJpegCodingWindowsReads) {
-    struct Case {
-        const char* kind;
-        bool plain;
-    };
-    for (const Case c : {Case{"rgb", true}, Case{"progressive", true}, Case{"grey", true},
-                         Case{"arithmetic", false}, Case{"bmp", false}}) {
-        SCOPED_TRACE(c.kind);
-        const auto file = makePhoto(c.kind, 160, 120);
-        EXPECT_EQ(isPlainJpeg(file), c.plain);
-        for (const CardPlatform platform : {CardPlatform::Linux, CardPlatform::Windows}) {
-            const PreparedPicture p = prepareCardPicture(file, PictureFit{false, {}}, 4, 4, platform);
-            ASSERT_FALSE(p.refusal) << *p.refusal;
-            const bool recode = platform == CardPlatform::Windows && !c.plain && c.kind != std::string("bmp");
-            EXPECT_EQ(p.rewritten, recode);
-            EXPECT_EQ(p.bytes == file, !recode);
-            if (recode) {
-                EXPECT_TRUE(isPlainJpeg(p.bytes));
-                EXPECT_LE(worstDifference(shownByPlayer(p), false), 10);
-            }
-        }
+// Every player decodes a JPEG with the same decoder, so a JPEG of any coding it reads goes on as it is,
+// whatever system the card is for.
+TEST(CardPicture, AJpegOfAnyCodingThePlayerReadsGoesOnAsItIs) {
+    for (const char* kind : {"rgb", "progressive", "grey", "arithmetic"}) {
+        SCOPED_TRACE(kind);
+        const auto file = makePhoto(kind, 160, 120);
+        const PreparedPicture p = prepareCardPicture(file, PictureFit{false, {}}, 4, 4);
+        ASSERT_FALSE(p.refusal) << *p.refusal;
+        EXPECT_FALSE(p.rewritten);
+        EXPECT_EQ(p.bytes, file);
     }
-    // Markers that end or lie before a frame header leave nothing to trust.
-    for (const std::vector<uint8_t>& damaged :
-         {std::vector<uint8_t>{0xFF, 0xD8}, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xFF},
-          std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02}, std::vector<uint8_t>{0xFF, 0xD8, 0xFF, 0xC0, 0x00}})
-        EXPECT_FALSE(isPlainJpeg(damaged));
 }
 
 TEST(CardPicture, PhotoBeyondThePlayersBoundGoesOnOnlyShrunk) {

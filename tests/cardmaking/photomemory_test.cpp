@@ -256,7 +256,7 @@ TEST(PhotoMemory, SixteenBitPicturesWithinTheMemoryKeepTheirColours) {
     for (const auto& [name, file] :
          {std::pair{"PNG", flatPng(600, 450, 16, 6)}, std::pair{"TIFF", flatTiff16(600, 450)}}) {
         SCOPED_TRACE(name);
-        const PreparedPicture p = prepareCardPicture(file, PictureFit{}, 4, 4, CardPlatform::Linux, 0);
+        const PreparedPicture p = prepareCardPicture(file, PictureFit{}, 4, 4, 0);
         ASSERT_FALSE(p.refusal) << *p.refusal;
         const auto shown = decodeJpeg(p.bytes.data(), p.bytes.size());
         ASSERT_TRUE(shown);

@@ -46,8 +46,7 @@ PreviewPicture preparePreviewPicture(const std::string& path, int cols, int rows
         out.refusal = std::move(*error);
         return out;
     }
-    PreparedPicture prepared =
-        prepareCardPicture(std::move(file), PictureFit{}, cols, rows, CardPlatform::Linux, backColor);
+    PreparedPicture prepared = prepareCardPicture(std::move(file), PictureFit{}, cols, rows, backColor);
     if (again) {
         // The first preparation said what it did to the photo; this one saw the result.
         out.summary = earlier->summary;
