@@ -406,7 +406,8 @@ def damaged_wave(d, running, games):
                 if d.windows(other, card.pid):
                     answer(d, card, other, "Return")
             time.sleep(0.3)
-            check(card.alive(), "the card ended")
+            ended = card.process.poll()
+            check(ended is None, f"the card ended with exit code {ended:#x}" if ended is not None else "")
             check(card.shows(games[name]), "the game window went away")
             rss = card.rss_mib()
             check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
