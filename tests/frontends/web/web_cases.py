@@ -16,8 +16,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
-from desktop import Image, TestFailure, bevelled, board_image, check, read_bmp, wait_for, write_bmp  # noqa: E402
-from player_cases import ARROW_FOR_GAP_MOVE, solve  # noqa: E402
+from desktop import Image, TestFailure, bevelled, board_image, check, wait_for  # noqa: E402
+from player_cases import ARROW_FOR_GAP_MOVE, marked_picture, solve  # noqa: E402
 
 GREETING_TITLE = "Zentrafo Lite - Rendering Puzzle..."
 CONGRATULATION = "Congratulations. You have solved the puzzle in "
@@ -100,20 +100,6 @@ class WebRun:
 
     def close(self):
         shutil.rmtree(self.work, ignore_errors=True)
-
-
-def marked_picture(run, width, height, cols, rows):
-    """A generated picture as exact BMP pixels, each tile stamped with its own mark so no two look alike."""
-    path = run.path("picture.bmp")
-    run.tool("tilvaro-gen-picture", width, height, path)
-    picture = read_bmp(path)
-    tw, th = width // cols, height // rows
-    for k in range(cols * rows):
-        x0, y0 = (k % cols) * tw + 4, (k // cols) * th + 4
-        for bit in range(8):
-            picture.fill_rect(x0 + 2 * bit, y0, 2, 2, (255, 255, 255) if (k >> bit) & 1 else (0, 0, 0))
-    write_bmp(path, picture)
-    return path, picture
 
 
 def arrangement_of(seen, tiles, cols, rows, back):
