@@ -1,4 +1,5 @@
 // The held private folder, and the removal of the folders that killed cards left behind.
+#include "privatetmpdir.h"
 #include "process/heldtempfolder.h"
 #include "process/tempfolder.h"
 
@@ -20,25 +21,8 @@ bool exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
-// $TMPDIR pointed at a folder of our own, as the player's folder is made in $TMPDIR.
-class HeldTempFolderTest : public ::testing::Test {
+class HeldTempFolderTest : public PrivateTmpdirTest {
 protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TMPDIR"))
-            savedTmpdir = old;
-        char pattern[] = "/tmp/held-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        setenv("TMPDIR", root.c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedTmpdir)
-            setenv("TMPDIR", savedTmpdir->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        std::system(("rm -rf '" + root + "'").c_str());
-    }
-
     // A card that unpacks its files and is then killed, with no chance to clean up.
     std::string killedCardFolder() {
         int pipeEnds[2];
@@ -63,9 +47,6 @@ protected:
         EXPECT_GT(got, 0);
         return std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-
-    std::string root;
-    std::optional<std::string> savedTmpdir;
 };
 
 TEST_F(HeldTempFolderTest, TheFolderOfAKilledCardGoesWhileARunningCardsStays) {

@@ -34,8 +34,8 @@ TEST(LaunchedCard, AnythingButAnOpenFileIsIgnored) {
     const int folder = open("/tmp", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(folder, 0);
     // Not a number, a closed descriptor, an open folder.
-    const std::vector<std::string> values = {"", "abc", "3x", "-1", std::to_string(folder + 1000),
-                                             std::to_string(folder)};
+    const std::vector<std::string> values = {
+        "", "abc", "3x", "-1", std::to_string(folder + 1000), std::to_string(folder)};
     for (const auto& value : values) {
         setenv("TILVARO_CARD_FD", value.c_str(), 1);
         EXPECT_FALSE(launchedCardPath().has_value()) << "TILVARO_CARD_FD=" << value;

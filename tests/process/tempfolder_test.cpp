@@ -1,4 +1,5 @@
 // The private temporary folder and the writes into it.
+#include "privatetmpdir.h"
 #include "process/tempfolder.h"
 
 #include <cstdlib>
@@ -18,28 +19,7 @@ std::string readAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Points $TMPDIR at a folder of our own for the test's life and restores it after.
-class TempFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TMPDIR"))
-            savedTmpdir = old;
-        char pattern[] = "/tmp/tilvaro-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        setenv("TMPDIR", root.c_str(), 1);
-    }
-    void TearDown() override {
-        if (savedTmpdir)
-            setenv("TMPDIR", savedTmpdir->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-        std::system(("rm -rf '" + root + "'").c_str());
-    }
-
-    std::string root;
-    std::optional<std::string> savedTmpdir;
-};
+using TempFolderTest = PrivateTmpdirTest;
 
 TEST_F(TempFolderTest, FolderIsPrivateAndInsideTmpdir) {
     const std::string folder = createPrivateTempFolder();
