@@ -432,3 +432,9 @@ class Card:
                     if shot.crop(dx, dy, expected.width, expected.height).data == expected.data:
                         return left + dx, top + dy
         return None
+
+
+def closeness(seen, expected):
+    """The mean difference of the colour channels of two pictures of one size, and its 99th percentile."""
+    deltas = sorted(abs(a - b) for a, b in zip(seen.data, expected.data))
+    return sum(deltas) / len(deltas), deltas[int(len(deltas) * 0.99)]

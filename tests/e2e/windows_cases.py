@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
+from desktop import Image, TestFailure, board_image, bevelled, check, closeness, read_bmp, wait_for  # noqa: E402
 from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from window_cases import above, stacking  # noqa: E402
@@ -153,12 +153,6 @@ def find_board(d, card, game, expected):
         raise TestFailure(f"the board does not match; at its likeliest place {left},{top + best} the largest "
                           f"difference and where (difference, x, y) is "
                           f"{difference(d.grab(left, top + best, expected.width, expected.height), expected)}")
-
-
-def closeness(seen, expected):
-    """The mean difference of the colour channels of two pictures of one size, and its 99th percentile."""
-    deltas = sorted(abs(a - b) for a, b in zip(seen.data, expected.data))
-    return sum(deltas) / len(deltas), deltas[int(len(deltas) * 0.99)]
 
 
 def difference(seen, expected):

@@ -1,5 +1,6 @@
 """Headless Chromium driven over the DevTools protocol on a pipe (--remote-debugging-pipe): no port,
 no websocket and no client library, just NUL-separated JSON messages on descriptors 3 and 4."""
+import base64
 import json
 import os
 import select
@@ -165,6 +166,9 @@ class Chromium:
     def tap(self, x, y):
         self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
         self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def screenshot(self):
+        return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
 
     def phone(self, width, height, scale):
         self.call("Emulation.setDeviceMetricsOverride", {"width": width, "height": height,

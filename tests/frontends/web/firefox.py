@@ -1,5 +1,6 @@
 """Headless Firefox driven over WebDriver BiDi, the protocol built into it: started with
 --remote-debugging-port 0 it names its websocket on stderr, and the session speaks JSON there."""
+import base64
 import json
 import os
 import re
@@ -160,6 +161,9 @@ class Firefox:
 
     def tap(self, x, y):
         self._perform(pointer_press(x, y, "touch"))
+
+    def screenshot(self):
+        return base64.b64decode(self.call("browsingContext.captureScreenshot", {"context": self.context})["data"])
 
     def phone(self, width, height, scale):
         self.call("browsingContext.setViewport", {"context": self.context, "viewport": {

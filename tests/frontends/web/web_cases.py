@@ -16,7 +16,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
-from desktop import Image, TestFailure, bevelled, board_image, check, wait_for  # noqa: E402
+from desktop import Image, TestFailure, bevelled, board_image, check, closeness, read_bmp, wait_for  # noqa: E402
 from player_cases import ARROW_FOR_GAP_MOVE, marked_picture, solve  # noqa: E402
 
 GREETING_TITLE = "Zentrafo Lite - Rendering Puzzle..."
@@ -217,6 +217,29 @@ def case_greeting_board_and_solve(run):
     check(not run.browser.console_errors(), f"the page threw {run.browser.console_errors()}")
 
 
+def case_jpeg_board(run):
+    # A JPEG card's board is the Linux player's decode (libjpeg-turbo through ImageMagick) with its
+    # bevels, within the tolerance the Windows player is held to: the browser decodes the picture
+    # itself and may bring the chroma up to full size its own way.
+    jpeg = run.path("photo.jpg")
+    run.tool("tilvaro-gen-picture", 320, 240, jpeg)
+    reference = run.path("photo.bmp")
+    subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
+    expected = board_image(bevelled(read_bmp(reference), 3, 3), 3, 3, list(range(8)) + [None], (128, 128, 128))
+    page = run.make_card("card", "--picture", jpeg, "--no-fit", "--cols", 3, "--rows", 3, "--mode", 1,
+                         "--back-color", "#808080")
+    run.open(page)
+    run.dialog_titled(GREETING_TITLE)
+    run.browser.key("Enter")
+    wait_for("the greeting to go", lambda: not run.dialogs())
+    board = run.board()
+    check((board["width"], board["height"]) == (320, 240), f"the board is {board['width']} x {board['height']}")
+    mean, p99 = closeness(board["image"], expected)
+    check(mean <= 2.0 and p99 <= 20, f"the JPEG board differs from the Linux decode by {mean:.2f} on average, "
+                                     f"{p99} at the 99th percentile")
+    print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
+
+
 def tune_samples(page):
     """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
     with open(page, encoding="utf-8") as f:
@@ -302,9 +325,21 @@ def case_damaged_payloads(run):
         no_requests_but_the_page(run, broken)
 
 
+# Every control a finger may hit in the open dialogs or menus, by its rectangle in CSS pixels.
+TAP_TARGETS = """Array.from(document.querySelectorAll('.dialog button, .dialog a, .menu-bar button'))
+  .filter(e => e.offsetParent !== null).map(e => { const r = e.getBoundingClientRect();
+    return {text: e.textContent, width: r.width, height: r.height}; })"""
+
+
+def check_tap_targets(run, where):
+    small = [t for t in run.browser.evaluate(TAP_TARGETS) if t["width"] < 44 or t["height"] < 44]
+    check(not small, f"{where} has tap targets smaller than 44 x 44 CSS pixels: {small}")
+
+
 def case_phone_viewport(run):
     # A portrait phone shows the whole board scaled down, never cropped, with the greeting inside the
-    # screen; a tap on a tile next to the gap slides it.
+    # screen and every control large enough for a finger; a tap on a tile next to the gap slides it,
+    # and a double tap is a tap, not a zoom. Turned to landscape, the whole board still shows.
     cols, rows = 4, 3
     path, picture = marked_picture(run, 640, 480, cols, rows)
     page = run.make_card("card", "--picture", path, "--no-fit", "--cols", cols, "--rows", rows, "--mode", 1)
@@ -315,6 +350,7 @@ def case_phone_viewport(run):
                                     " return [r.left, r.top, r.right, r.bottom]; })()")
     check(greeting[0] >= 0 and greeting[1] >= 0 and greeting[2] <= 390 and greeting[3] <= 844,
           f"the greeting lies at {greeting}, outside the phone's screen")
+    check_tap_targets(run, "the greeting")
     run.browser.key("Enter")
     wait_for("the greeting to go", lambda: not run.dialogs())
     board = run.board()
@@ -324,23 +360,59 @@ def case_phone_viewport(run):
           f"the board shows at {board['left']}, {board['cssWidth']} x {board['cssHeight']}: cropped")
     check(abs(board["cssWidth"] / board["cssHeight"] - 640 / 480) < 0.02, "the board is not scaled evenly")
     check(board["cssWidth"] >= 380, f"the board is only {board['cssWidth']} CSS pixels wide on a 390 screen")
+    check_tap_targets(run, "the menu bar")
     # Mode 1 leaves the gap in the bottom-right cell: the tile left of it slides on a tap.
     tw = board["cssWidth"] / cols
     th = board["cssHeight"] / rows
     run.browser.key("F2")
     time.sleep(0.3)
-    before = run.board()["image"]
-    arrangement_gap = None
     tiles = bevelled(picture, cols, rows)
-    arrangement = wait_for("a readable board", lambda: arrangement_of(before, tiles, cols, rows, (128, 128, 128)))
-    arrangement_gap = arrangement.index(None)
-    gc, gr = arrangement_gap % cols, arrangement_gap // cols
+    grey = (128, 128, 128)
+    arrangement = wait_for("a readable board", lambda: arrangement_of(run.board()["image"], tiles, cols, rows, grey))
+    gap = arrangement.index(None)
+    gc, gr = gap % cols, gap // cols
     tc, tr = (gc - 1, gr) if gc > 0 else (gc + 1, gr)
-    run.browser.tap(board["left"] + (tc + 0.5) * tw, board["top"] + (tr + 0.5) * th)
+    x, y = board["left"] + (tc + 0.5) * tw, board["top"] + (tr + 0.5) * th
+    run.browser.tap(x, y)
     moved = list(arrangement)
-    moved[arrangement_gap], moved[tr * cols + tc] = moved[tr * cols + tc], None
+    moved[gap], moved[tr * cols + tc] = moved[tr * cols + tc], None
     wait_for("the tapped tile to slide", lambda: arrangement_of(
-        run.board()["image"], tiles, cols, rows, (128, 128, 128)) == moved)
+        run.board()["image"], tiles, cols, rows, grey) == moved)
+    # A double tap on the tile, now where the gap was, slides it back once (the second tap meets the
+    # gap) and does not zoom the page.
+    gx, gy = board["left"] + (gc + 0.5) * tw, board["top"] + (gr + 0.5) * th
+    run.browser.tap(gx, gy)
+    run.browser.tap(gx, gy)
+    wait_for("a double tap to slide the tile back", lambda: arrangement_of(
+        run.board()["image"], tiles, cols, rows, grey) == arrangement)
+    scale = run.browser.evaluate("window.visualViewport ? window.visualViewport.scale : 1")
+    check(scale == 1, f"a double tap zoomed the page to {scale}")
+    # The menus open under a finger with items a finger can hit.
+    run.browser.tap(*run.browser.evaluate("(() => { const r = document.querySelector('.menu-title')"
+                                          ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+    wait_for("the Game menu to open", lambda: run.browser.evaluate(
+        "!!document.querySelector('.menu-list') && document.querySelector('.menu-list').offsetParent !== null"))
+    small = [t for t in run.browser.evaluate("""Array.from(document.querySelectorAll('.menu-list button'))
+        .filter(e => e.offsetParent !== null).map(e => ({text: e.textContent, height: e.getBoundingClientRect().height}))""")
+        if t["height"] < 44]
+    check(not small, f"menu items lower than 44 CSS pixels: {small}")
+    run.browser.key("Escape")
+
+    run.browser.phone(844, 390, 3)
+    if not run.browser.evaluate("!!document.getElementById('board')"):
+        # An engine that can only emulate a phone from its start opens the card anew.
+        run.open(page)
+        run.dialog_titled(GREETING_TITLE)
+        run.browser.key("Enter")
+        wait_for("the greeting to go", lambda: not run.dialogs())
+    board = wait_for("the board fitted to landscape", lambda: (lambda b: b if b["innerWidth"] == 844 else None)(
+        run.board()))
+    check(board["left"] >= 0 and board["left"] + board["cssWidth"] <= 844 and board["top"] >= 0
+          and board["top"] + board["cssHeight"] <= 390, f"in landscape the board shows at {board['left']}, "
+          f"{board['top']}, {board['cssWidth']} x {board['cssHeight']}: cropped")
+    check(abs(board["cssWidth"] / board["cssHeight"] - 640 / 480) < 0.02, "the board is not scaled evenly")
+    status = run.browser.evaluate("document.querySelector('.status-bar').getBoundingClientRect().bottom")
+    check(status <= 390, f"in landscape the status bar ends at {status}, below the screen")
     no_requests_but_the_page(run, page)
 
 

@@ -3,6 +3,7 @@ starts the MiniBrowser in automation mode on a private Xvfb display, and urllib 
 Classic WebDriver reports no network traffic and no page errors: the browser's proxy is a recorder of
 ours that answers every request it is asked to pass on with an error, and an error listener in the
 page collects what it throws after its load."""
+import base64
 import json
 import os
 import shutil
@@ -202,6 +203,9 @@ class WebKit:
 
     def tap(self, x, y):
         self.call("POST", "/actions", {"actions": pointer_press(x, y, "touch")})
+
+    def screenshot(self):
+        return base64.b64decode(self.call("GET", "/screenshot"))
 
     def phone(self, width, height, scale):
         # A browser window cannot be narrower than the MiniBrowser's toolbar, which full-screen mode
