@@ -4,6 +4,7 @@ maker, writer and player used in that root as on a fresh computer. Run through r
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 
@@ -123,6 +124,16 @@ def case_installed_package_makes_and_plays_a_card(d):
         shown = run(bwrap_in_root(d, root, files) + ["/usr/bin/tilvaro-card", "--show", "/run/files/windows-card.exe"],
                     env=root_env(d))
         check("Sender: Ann" in shown, f"--show does not read the Windows card:\n{shown}")
+
+    # The installed writer makes a web page card from the installed player page, its tune rendered
+    # with the installed synthesizer, and reads the card back out of the page.
+    run(writer + ["--for", "web", "--from", "Ann", "-o", "/run/files/web-card"], env=root_env(d))
+    shown = run(bwrap_in_root(d, root, files) + ["/usr/bin/tilvaro-card", "--show", "/run/files/web-card.html"],
+                env=root_env(d))
+    check("Sender: Ann" in shown, f"--show does not read the web card:\n{shown}")
+    with open(os.path.join(files, "web-card.html"), encoding="utf-8") as f:
+        tune = re.search(r'<script id="tilvaro-tune" type="audio/\w+">([^<]*)</script>', f.read())
+    check(tune and len(tune.group(1)) > 1000, "the installed writer's web card carries no rendered tune")
 
     # The card plays without the sound server's plug-in: the board, a click that scrambles it, the tune.
     card = start_in_root(d, root, files, "/run/files/card", "card")
