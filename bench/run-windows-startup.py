@@ -1,6 +1,6 @@
 """Start-up of the Windows player under Wine against a bare Win32 window of the same size.
 
-Usage: python3 bench/run-windows-startup.py BUILD_DIR [--repeat N]
+Usage: python3 bench/run-windows-startup.py BUILD_DIR [--repeat N] [--whole-runs | --slides]
 Needs a build with the Windows player (BUILD/bin/tilvaro.exe, windows-bench/bare_window.exe) and the
 host tools tilvaro-card, tilvaro-gen-picture and tilvaro-gen-tune. Runs on a private Xvfb (1280 x 1024)
 with openbox and the end-to-end suite's Wine prefix, one wine server kept for every run.
@@ -25,6 +25,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from winedesktop import WINE, WineDesktop  # noqa: E402
+
+sys.path.insert(0, HERE)
+from slides import slide_times  # noqa: E402
 
 
 def first_paint(d, argv, title):
@@ -88,6 +91,22 @@ def whole_runs(d, bin_dir, picture, tune, repeat):
               f"{', '.join(f'{c / b:.2f}' for b, c in pairs)})")
 
 
+def slides(d, player, repeat):
+    # Square tiles, so vertical and horizontal slides have the same frames.
+    picture = d.path("square.jpg")
+    d.tool("tilvaro-gen-picture", 600, 600, picture)
+    print("| Slide (600 x 600 picture, 15 frames) | ms per slide | Ratio to the floor | Target 1.1 x |")
+    print("| --- | ---: | ---: | --- |")
+    for n in (20, 4):
+        card = make_card(d, player, f"slides{n}", "--picture", picture, "--cols", n, "--rows", n, "--mode", 1,
+                         "--back-color", "#ff00ff")
+        single, line, floor = slide_times(d, lambda: subprocess.Popen(
+            [WINE, card], env=d.wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), (600, 600), n,
+            repeat)
+        for name, value in ((f"{n} x {n}: one tile", single), (f"{n} x {n}: a line of {n - 1} tiles", line)):
+            print(f"| {name} | {value:.1f} | {value / floor:.2f} | {'met' if value <= 1.1 * floor else 'NOT met'} |")
+
+
 def make_card(d, player, name, *options):
     path = d.path(name + ".exe")
     d.tool("tilvaro-card", "--player", player, *options, "-o", path)
@@ -100,6 +119,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--player", help="another tilvaro.exe to measure (default: the build's)")
     parser.add_argument("--whole-runs", action="store_true", help="time whole runs that end at the first paint")
+    parser.add_argument("--slides", action="store_true", help="time slides on 20 x 20 and 4 x 4 boards")
     args = parser.parse_args()
     bin_dir = os.path.abspath(os.path.join(args.build, "bin"))
     player = os.path.abspath(args.player) if args.player else os.path.join(bin_dir, "tilvaro.exe")
@@ -109,6 +129,9 @@ def main():
         d.tool("tilvaro-gen-tune", tune)
         if args.whole_runs:
             whole_runs(d, bin_dir, picture, tune, args.repeat)
+            return
+        if args.slides:
+            slides(d, player, args.repeat)
             return
         card = make_card(d, player, "card", "--picture", picture, "--tune", tune, "--cols", 4, "--rows", 4, "--mode", 1)
         quiet = make_card(d, player, "quiet", "--picture", picture, "--cols", 4, "--rows", 4, "--mode", 1)
