@@ -115,7 +115,8 @@ std::string recipientAdvice(const CardRequest& request) {
                (request.zipped ? "they take the card out of the .zip archive and double-click it. " : "they double-click the card. ") +
                "Windows warns about a program from the internet it does not know (\"Windows protected your PC\"): "
                "they choose \"More info\", then \"Run anyway\". Send it through a chat app, a file-sharing link "
-               "or a USB stick: large mail services refuse a program as an attachment, in a .zip archive too.";
+               "or a USB stick: large mail services refuse a program as an attachment, in a .zip archive too. "
+               "For mail, make the card a web page instead, which any browser opens.";
     if (request.zipped)
         return "For the recipient: they open the .zip archive and double-click the card in it; the archive keeps "
                "its permission to run.";
