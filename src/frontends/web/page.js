@@ -26,6 +26,7 @@ var tilvaroPage = (function () {
   let started = false;
   let ended = false;
   let active = true;
+  let pageFocused = true;
   let greeting = null;
   let greetingTexts = null;
   let thumbnail = null;
@@ -546,10 +547,14 @@ var tilvaroPage = (function () {
 
   // The game window is active while the page is shown and focused and no dialog is over it, as a
   // desktop window is while it holds the activation: the clock runs only then.
-  function updateFocus() {
+  // The page holds the focus from its start if the browser says so, from its window's focus event,
+  // and from any key or touch of the person, which only a page they are using receives.
+  function updateFocus(event) {
+    if (event && event.type === 'blur') pageFocused = false;
+    else if (event && event.type !== 'visibilitychange') pageFocused = true;
     queueMicrotask(() => {
       if (!started || ended) return;
-      const now = !document.hidden && document.hasFocus() && dialogs.length === 0;
+      const now = !document.hidden && pageFocused && dialogs.length === 0;
       if (now === active) return;
       active = now;
       call(() => Module._tv_focus(now ? 1 : 0));
@@ -746,11 +751,14 @@ var tilvaroPage = (function () {
     document.addEventListener('visibilitychange', updateFocus);
     window.addEventListener('focus', updateFocus);
     window.addEventListener('blur', updateFocus);
+    document.addEventListener('keydown', updateFocus, true);
+    document.addEventListener('pointerdown', updateFocus, true);
     window.addEventListener('resize', fitToViewport);
     gameWindow.tabIndex = -1;
     gameWindow.focus();
     const ready = Module._tv_start() !== 0;
     started = true;
+    pageFocused = document.hasFocus();
     updateFocus();
     if (ready) {
       // The tune and the greeting wait until the board has reached the screen.

@@ -167,6 +167,16 @@ class Chromium:
         self.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
         self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
+    def hide_page(self, hidden):
+        # Another tab in front, and the focus no longer emulated: the page is hidden and hears so.
+        if hidden:
+            self.other_tab = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+            self.call("Target.activateTarget", {"targetId": self.other_tab}, session=False)
+            self.call("Emulation.setFocusEmulationEnabled", {"enabled": False})
+        else:
+            self.call("Target.closeTarget", {"targetId": self.other_tab}, session=False)
+            self.call("Emulation.setFocusEmulationEnabled", {"enabled": True})
+
     def screenshot(self):
         return base64.b64decode(self.call("Page.captureScreenshot", {"format": "png"})["data"])
 

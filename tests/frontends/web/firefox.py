@@ -162,6 +162,15 @@ class Firefox:
     def tap(self, x, y):
         self._perform(pointer_press(x, y, "touch"))
 
+    def hide_page(self, hidden):
+        # Another tab in front hides this one, as a person switching tabs would.
+        if hidden:
+            self.other_tab = self.call("browsingContext.create", {"type": "tab"})["context"]
+            self.call("browsingContext.activate", {"context": self.other_tab})
+        else:
+            self.call("browsingContext.activate", {"context": self.context})
+            self.call("browsingContext.close", {"context": self.other_tab})
+
     def screenshot(self):
         return base64.b64decode(self.call("browsingContext.captureScreenshot", {"context": self.context})["data"])
 

@@ -240,6 +240,34 @@ def case_jpeg_board(run):
     print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
 
 
+def elapsed_seconds(run):
+    text = run.browser.evaluate(STATUS)[0]
+    h, m, s = text.rsplit(" ", 1)[1].split(":")
+    return int(h) * 3600 + int(m) * 60 + int(s)
+
+
+def case_clock_pauses(run):
+    # The clock runs while the page is shown and focused, stands while it is hidden, and runs on
+    # when the page is back.
+    path, _ = marked_picture(run, 120, 90, 3, 3)
+    page = run.make_card("card", "--picture", path, "--no-fit", "--cols", 3, "--rows", 3)
+    run.open(page)
+    run.dialog_titled(GREETING_TITLE)
+    run.browser.key("Enter")
+    wait_for("the greeting to go", lambda: not run.dialogs())
+    run.browser.key("F2")
+    wait_for("the clock to run", lambda: elapsed_seconds(run) >= 2, timeout=10)
+    run.browser.hide_page(True)
+    wait_for("the page to be hidden", lambda: run.browser.evaluate("document.hidden || !document.hasFocus()"))
+    time.sleep(0.5)
+    stood = elapsed_seconds(run)
+    time.sleep(3)
+    check(elapsed_seconds(run) == stood, f"the clock went on from {stood} s while the page was hidden")
+    run.browser.hide_page(False)
+    wait_for("the clock to run on", lambda: elapsed_seconds(run) >= stood + 2, timeout=10)
+    check(elapsed_seconds(run) <= stood + 4, "the clock counted the time the page was hidden")
+
+
 def tune_samples(page):
     """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
     with open(page, encoding="utf-8") as f:

@@ -204,6 +204,13 @@ class WebKit:
     def tap(self, x, y):
         self.call("POST", "/actions", {"actions": pointer_press(x, y, "touch")})
 
+    def hide_page(self, hidden):
+        # A minimized window's page is hidden and loses the focus; brought back, it has both again.
+        if hidden:
+            self.call("POST", "/window/minimize", {})
+        else:
+            self._window(*self.size)
+
     def screenshot(self):
         return base64.b64decode(self.call("GET", "/screenshot"))
 
