@@ -240,6 +240,57 @@ def case_jpeg_board(run):
     print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
 
 
+def case_thumbnail_and_about(run):
+    # Options > Show thumbnail shows the picture, without bevels, at half its size in the page's
+    # bottom-right corner while the game keeps the keys; the close box and the menu hide it. Help >
+    # About opens the About box, which Return closes, and the game goes on.
+    cols, rows = 3, 3
+    path, picture = marked_picture(run, 300, 200, cols, rows)
+    page = run.make_card("card", "--picture", path, "--no-fit", "--cols", cols, "--rows", rows, "--mode", 1)
+    run.open(page)
+    run.dialog_titled(GREETING_TITLE)
+    run.browser.key("Enter")
+    wait_for("the greeting to go", lambda: not run.dialogs())
+    thumbnail = """(() => { const t = document.querySelector('.thumbnail'); if (!t) return null;
+      const c = t.querySelector('canvas'); const r = t.getBoundingClientRect();
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let s = '';
+      for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+      return {title: t.querySelector('.title-bar').textContent.replace('\u00d7', ''), width: c.width,
+              height: c.height, right: r.right, bottom: r.bottom, innerWidth: window.innerWidth,
+              innerHeight: window.innerHeight, pixels: btoa(s),
+              gameHasFocus: document.querySelector('.game-window').contains(document.activeElement)}; })()"""
+    for close in ("menu", "close box"):
+        run.browser.key("o", modifiers=1)
+        run.browser.key("s")
+        shown = wait_for("the thumbnail", lambda: run.browser.evaluate(thumbnail))
+        check(shown["title"] == "Thumbnail", f"the thumbnail is titled {shown['title']!r}")
+        check((shown["width"], shown["height"]) == (150, 100), f"the thumbnail is {shown['width']} x {shown['height']}")
+        seen = Image(150, 100, base64.b64decode(shown["pixels"]))
+        # Half the picture by nearest neighbour, give or take the browser's own smoothing: the
+        # bevels, which darken and lighten every tile's edges, must not be in it.
+        expected = Image(150, 100, bytes(b for y in range(100) for x in range(150)
+                                         for b in picture.pixel(2 * x, 2 * y)))
+        mean, _ = closeness(seen, expected)
+        check(mean < 4, f"the thumbnail is not the picture at half its size (mean difference {mean:.1f})")
+        check(shown["right"] >= shown["innerWidth"] - 4 and shown["bottom"] >= shown["innerHeight"] - 4,
+              f"the thumbnail is not in the bottom-right corner: {shown}")
+        check(shown["gameHasFocus"], "the thumbnail took the keys from the game")
+        if close == "menu":
+            run.browser.key("o", modifiers=1)
+            run.browser.key("s")
+        else:
+            run.browser.evaluate("(document.querySelector('.thumbnail .close-box').click(), 1)")
+        wait_for(f"the thumbnail closed by the {close}", lambda: run.browser.evaluate(thumbnail) is None)
+
+    run.browser.key("h", modifiers=1)
+    run.browser.key("a")
+    about = run.dialog_titled("About")
+    check(about["focused"] and about["buttons"] == ["OK"], f"the About box is {about}")
+    run.browser.key("Enter")
+    wait_for("the About box to go", lambda: not run.dialogs())
+    check(run.browser.evaluate("!!document.querySelector('.game-window')"), "the game ended after the About box")
+
+
 def elapsed_seconds(run):
     text = run.browser.evaluate(STATUS)[0]
     h, m, s = text.rsplit(" ", 1)[1].split(":")
