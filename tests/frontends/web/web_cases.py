@@ -240,18 +240,72 @@ def case_jpeg_board(run):
     print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
 
 
+def ebml_elements(data):
+    """The EBML elements one after another in data, each as its ID (length marker kept) and body."""
+    at = 0
+    while at < len(data):
+        fields = []
+        for keep_marker in (True, False):
+            length = 9 - data[at].bit_length()
+            check(1 <= length <= 8 and at + length <= len(data), f"no EBML number at {at}")
+            value = int.from_bytes(data[at:at + length], "big")
+            fields.append(value if keep_marker else value & ((1 << (7 * length)) - 1))
+            at += length
+        element_id, size = fields
+        check(at + size <= len(data), f"EBML element {element_id:x} runs past its parent")
+        yield element_id, data[at:at + size]
+        at += size
+
+
+def ebml_child(data, element_id):
+    found = [body for i, body in ebml_elements(data) if i == element_id]
+    check(len(found) == 1, f"{len(found)} EBML elements {element_id:x} where one belongs")
+    return found[0]
+
+
+def opus_packet_samples(packet):
+    """Samples at 48 kHz in an Opus packet, from its table-of-contents byte."""
+    config = packet[0] >> 3
+    if config < 12:
+        frame = (480, 960, 1920, 2880)[config % 4]
+    elif config < 16:
+        frame = (480, 960)[config % 2]
+    else:
+        frame = (120, 240, 480, 960)[config % 4]
+    code = packet[0] & 3
+    return frame * (1 if code == 0 else 2 if code < 3 else packet[1] & 0x3F)
+
+
+def nanoseconds_as_samples(nanoseconds):
+    return round(nanoseconds * 48000 / 1e9)
+
+
 def tune_samples(page):
-    """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
+    """How many samples the page's tune holds, counted as a WebM reader counts them: every block's
+    Opus packet, less the track's codec delay and the last block's discard padding."""
     with open(page, encoding="utf-8") as f:
         text = f.read()
-    opening = '<script id="tilvaro-tune" type="audio/ogg">'
+    opening = '<script id="tilvaro-tune" type="audio/webm">'
     start = text.index(opening) + len(opening)
     stream = base64.b64decode(text[start:text.index("</script>", start)])
-    check(stream[:4] == b"OggS", "the page's tune is no Ogg stream")
-    head = stream.index(b"OpusHead")
-    pre_skip = int.from_bytes(stream[head + 10:head + 12], "little")
-    last = stream.rindex(b"OggS")
-    return int.from_bytes(stream[last + 6:last + 14], "little", signed=True) - pre_skip
+    check(ebml_child(ebml_child(stream, 0x1A45DFA3), 0x4282) == b"webm", "the page's tune is no WebM stream")
+    segment = ebml_child(stream, 0x18538067)
+    track = ebml_child(ebml_child(segment, 0x1654AE6B), 0xAE)
+    check(ebml_child(track, 0x86) == b"A_OPUS", "the page's tune is no Opus track")
+    delay = nanoseconds_as_samples(int.from_bytes(ebml_child(track, 0x56AA), "big"))
+    head = ebml_child(track, 0x63A2)
+    check(head[:8] == b"OpusHead" and int.from_bytes(head[10:12], "little") == delay,
+          "the track's codec delay is not its Opus header's pre-skip")
+    decoded, padding = 0, 0
+    for cluster_id, cluster in ebml_elements(segment):
+        for block_id, body in ebml_elements(cluster) if cluster_id == 0x1F43B675 else ():
+            if block_id == 0xA0:  # a block group: the last block, with the padding to discard
+                padding = nanoseconds_as_samples(int.from_bytes(ebml_child(body, 0x75A2), "big", signed=True))
+                body = ebml_child(body, 0xA1)
+            elif block_id != 0xA3:
+                continue
+            decoded += opus_packet_samples(body[4:])
+    return decoded - delay - padding
 
 
 def case_tune(run):
