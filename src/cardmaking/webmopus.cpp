@@ -5,15 +5,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <opus/opus.h>
 
 namespace {
 
-constexpr int kFrame = 960;                       // 20 ms at 48 kHz
-constexpr int kFrameMilliseconds = 20;
-constexpr int kFramesPerCluster = 250;            // 5 s, well inside a block's 16-bit time offset
+constexpr int kFrame = 960; // 20 ms at 48 kHz
+constexpr int64_t kClusterNanoseconds = 5'000'000'000;
 constexpr int64_t kSeekPreRollNanoseconds = 80'000'000; // what Opus asks a decoder to run before a seek point
 constexpr char kApp[] = "Tilvaro Lite";
 
@@ -144,7 +145,7 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
         return std::string("the tune is rendered at ") + std::to_string(sampleRate) + " Hz, not at 48000 Hz";
     if (stereo.empty() || stereo.size() % 2 != 0)
         return std::string("the rendered tune holds no whole stereo samples");
-    const int64_t samples = static_cast<int64_t>(stereo.size() / 2);
+    const int64_t rendered = static_cast<int64_t>(stereo.size() / 2);
 
     int error = OPUS_OK;
     std::unique_ptr<OpusEncoder, void (*)(OpusEncoder*)> encoder(
@@ -155,17 +156,35 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
     opus_int32 lookahead = 0;
     opus_encoder_ctl(encoder.get(), OPUS_GET_LOOKAHEAD(&lookahead));
 
+    // Firefox takes where the tune ends to the nearest microsecond and counts its samples down to
+    // that, so a tune that ends just after a whole microsecond loses its last sample: the tune goes in
+    // lengthened with at most 5 samples of silence to a whole number of 125 microseconds (6 samples).
+    // And Firefox decodes a stream of a single packet, cut at both ends, to the wrong length: a tune
+    // shorter than the 13.5 ms one packet holds after the look-ahead is lengthened into a second.
+    const int64_t samples = (std::max<int64_t>(rendered, kFrame - lookahead + 1) + 5) / 6 * 6;
+
     // The encoder's output lags its input by the look-ahead: silence after the tune carries its end
     // out, and the last block says how much of its packet is that silence.
     const int64_t total = samples + lookahead;
     const int64_t frames = (total + kFrame - 1) / kFrame;
     const int64_t padding = frames * kFrame - total;
 
+    // Block times count ticks that divide both a packet's length and the codec delay (6.5 ms, so half
+    // milliseconds): Chromium starts the tune at the first block's time less the delay, in ticks, and
+    // with whole milliseconds would cut half a millisecond too many from its start.
+    const int64_t delay = opusSamplesAsNanoseconds(lookahead);
+    const int64_t frameNanoseconds = opusSamplesAsNanoseconds(kFrame);
+    const int64_t tick = std::gcd(delay, frameNanoseconds);
+    const int64_t frameTicks = frameNanoseconds / tick;
+    // A block's time is a 16-bit offset from its cluster's.
+    const int64_t framesPerCluster =
+        std::clamp<int64_t>(INT16_MAX / frameTicks, 1, kClusterNanoseconds / frameNanoseconds);
+
     Bytes clusters, cluster;
     int64_t clusterStart = 0;
     const auto closeCluster = [&] {
         Bytes body;
-        putUnsigned(body, kTimecode, static_cast<uint64_t>(clusterStart * kFrameMilliseconds));
+        putUnsigned(body, kTimecode, static_cast<uint64_t>(clusterStart * frameTicks));
         body.insert(body.end(), cluster.begin(), cluster.end());
         putElement(clusters, kCluster, body);
         cluster.clear();
@@ -175,8 +194,8 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
     for (int64_t k = 0; k < frames; ++k) {
         std::fill(frame.begin(), frame.end(), int16_t{0});
         const int64_t first = k * kFrame;
-        if (first < samples) {
-            const int64_t count = std::min<int64_t>(kFrame, samples - first);
+        if (first < rendered) {
+            const int64_t count = std::min<int64_t>(kFrame, rendered - first);
             std::memcpy(frame.data(), stereo.data() + first * 2,
                         static_cast<std::size_t>(count) * 2 * sizeof(int16_t));
         }
@@ -184,12 +203,12 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
                                               static_cast<opus_int32>(packet.size()));
         if (length < 0)
             return std::string("the Opus encoder failed: ") + opus_strerror(length);
-        if (k - clusterStart == kFramesPerCluster) {
+        if (k - clusterStart == framesPerCluster) {
             closeCluster();
             clusterStart = k;
         }
         const Bytes out(packet.begin(), packet.begin() + length);
-        const auto time = static_cast<int16_t>((k - clusterStart) * kFrameMilliseconds);
+        const auto time = static_cast<int16_t>((k - clusterStart) * frameTicks);
         if (k + 1 < frames || padding == 0) {
             putElement(cluster, kSimpleBlock, blockOf(out, time, 0x80)); // every Opus packet is a key frame
         } else {
@@ -208,8 +227,8 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
     head.push_back(0);                               // mono or stereo, no mapping table
 
     Bytes info;
-    putUnsigned(info, kTimecodeScale, 1'000'000); // times in milliseconds
-    putFloat(info, kDuration, static_cast<double>(samples) * 1000 / kOpusRate);
+    putUnsigned(info, kTimecodeScale, static_cast<uint64_t>(tick));
+    putFloat(info, kDuration, static_cast<double>(samples) * 1e9 / kOpusRate / static_cast<double>(tick));
     putText(info, kMuxingApp, kApp);
     putText(info, kWritingApp, kApp);
 
@@ -223,7 +242,7 @@ std::variant<std::vector<uint8_t>, std::string> encodeWebmOpus(const std::vector
     putUnsigned(track, kFlagLacing, 0);
     putText(track, kCodecId, "A_OPUS");
     putElement(track, kCodecPrivate, head);
-    putUnsigned(track, kCodecDelay, static_cast<uint64_t>(opusSamplesAsNanoseconds(lookahead)));
+    putUnsigned(track, kCodecDelay, static_cast<uint64_t>(delay));
     putUnsigned(track, kSeekPreRoll, kSeekPreRollNanoseconds);
     putElement(track, kAudio, audio);
     Bytes tracks;

@@ -1,7 +1,8 @@
 // A rendered tune as Opus in WebM, the one compressed stream Safari, Chromium, Firefox and WebKitGTK
 // all decode: the track's codec delay drops the encoder's look-ahead and the last block's discard
 // padding cuts the silence that fills its last packet, so the decoded buffer holds exactly the
-// rendered samples and a web card's tune loops without a gap.
+// rendered samples and a web card's tune loops without a gap. Firefox needs a little silence after
+// them: at most 5 samples, and a tune shorter than 13.5 ms is lengthened to that.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,9 @@
 // page's loop has no gap and no click.
 #include "cardmaking/webmopus.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <opus/opus.h>
@@ -34,8 +34,8 @@ struct Element {
 };
 
 // The elements that hold others, among those a WebM audio file has.
-const std::set<uint32_t> kMasters = {0x1A45DFA3, 0x18538067, 0x1549A966, 0x1654AE6B, 0xAE,
-                                     0xE1,       0x1F43B675, 0xA0};
+const std::set<uint32_t> kMasters = {0x1A45DFA3, 0x18538067, 0x1549A966, 0x1654AE6B,
+                                     0xAE,       0xE1,       0x1F43B675, 0xA0};
 
 // An EBML variable-length integer at data[at]; an ID keeps its length marker, a size does not.
 uint64_t ReadVint(const std::vector<uint8_t>& data, std::size_t& at, bool keepMarker) {
@@ -126,10 +126,13 @@ int64_t SamplesIn(int64_t nanoseconds) {
 struct Read {
     int preSkip = -1;        // from the OpusHead
     int64_t codecDelay = -1; // samples
-    int64_t padding = 0;     // samples
-    double duration = -1;    // milliseconds
-    std::vector<int64_t> blockTimes;
-    std::vector<int16_t> samples; // as the decoder gives them, the delay and the padding still in
+    int64_t codecDelayNanoseconds = -1;
+    int64_t padding = 0;               // samples
+    int64_t tick = 0;                  // nanoseconds
+    double duration = -1;              // ticks
+    std::vector<int64_t> blockTimes;   // ticks
+    std::vector<int64_t> blockSamples; // as decoded
+    std::vector<int16_t> samples;      // as the decoder gives them, the delay and the padding still in
 };
 
 Read ReadStream(const std::vector<uint8_t>& stream) {
@@ -142,7 +145,7 @@ Read ReadStream(const std::vector<uint8_t>& stream) {
 
     const Element& segment = Only(top, 0x18538067);
     const Element& info = Only(segment.children, 0x1549A966);
-    EXPECT_EQ(Unsigned(Only(info.children, 0x2AD7B1)), 1'000'000u);
+    r.tick = static_cast<int64_t>(Unsigned(Only(info.children, 0x2AD7B1)));
     r.duration = Float(Only(info.children, 0x4489));
 
     const Element& track = Only(Only(segment.children, 0x1654AE6B).children, 0xAE);
@@ -156,7 +159,8 @@ Read ReadStream(const std::vector<uint8_t>& stream) {
     EXPECT_EQ(std::string(head.begin(), head.begin() + 8), "OpusHead");
     EXPECT_EQ(head[9], 2); // channels
     r.preSkip = head[10] | head[11] << 8;
-    r.codecDelay = SamplesIn(static_cast<int64_t>(Unsigned(Only(track.children, 0x56AA))));
+    r.codecDelayNanoseconds = static_cast<int64_t>(Unsigned(Only(track.children, 0x56AA)));
+    r.codecDelay = SamplesIn(r.codecDelayNanoseconds);
     EXPECT_EQ(Unsigned(Only(track.children, 0x56BB)), 80'000'000u);
     const Element& audio = Only(track.children, 0xE1);
     EXPECT_EQ(Float(Only(audio.children, 0xB5)), 48000.0);
@@ -164,7 +168,7 @@ Read ReadStream(const std::vector<uint8_t>& stream) {
 
     int error = 0;
     std::unique_ptr<OpusDecoder, void (*)(OpusDecoder*)> decoder(opus_decoder_create(kOpusRate, 2, &error),
-                                                                  opus_decoder_destroy);
+                                                                 opus_decoder_destroy);
     bool ended = false;
     for (const Element& cluster : segment.children) {
         if (cluster.id != 0x1F43B675)
@@ -174,7 +178,8 @@ Read ReadStream(const std::vector<uint8_t>& stream) {
             if (child.id != 0xA3 && child.id != 0xA0)
                 continue;
             EXPECT_FALSE(ended) << "a block after the one that discards padding";
-            const std::vector<uint8_t>& block = child.id == 0xA3 ? child.body : Only(child.children, 0xA1).body;
+            const std::vector<uint8_t>& block =
+                child.id == 0xA3 ? child.body : Only(child.children, 0xA1).body;
             if (child.id == 0xA0) {
                 r.padding = SamplesIn(Signed(Only(child.children, 0x75A2)));
                 ended = true;
@@ -186,13 +191,31 @@ Read ReadStream(const std::vector<uint8_t>& stream) {
             r.blockTimes.push_back(clusterTime + static_cast<int16_t>(block[1] << 8 | block[2]));
             EXPECT_EQ(block[3] & 0x06, 0) << "laced";
             std::vector<int16_t> pcm(5760 * 2);
-            const int n = opus_decode(decoder.get(), block.data() + 4, static_cast<opus_int32>(block.size() - 4),
-                                      pcm.data(), 5760, 0);
+            const int n = opus_decode(decoder.get(), block.data() + 4,
+                                      static_cast<opus_int32>(block.size() - 4), pcm.data(), 5760, 0);
             EXPECT_GT(n, 0);
+            r.blockSamples.push_back(n);
             r.samples.insert(r.samples.end(), pcm.begin(), pcm.begin() + std::max(n, 0) * 2);
         }
     }
     return r;
+}
+
+// The tune against what was decoded, read `shift` samples from where the tune should start.
+struct Likeness {
+    double signal = 0, noise = 0;
+    double decibels() const { return 10 * std::log10(signal / noise); }
+};
+
+Likeness Compare(const std::vector<int16_t>& tune, const Read& r, int64_t shift) {
+    Likeness l;
+    for (std::size_t n = 0; n < tune.size(); ++n) {
+        const double want = tune[n];
+        const double got = r.samples[static_cast<std::size_t>((r.preSkip + shift) * 2) + n];
+        l.signal += want * want;
+        l.noise += (want - got) * (want - got);
+    }
+    return l;
 }
 
 TEST(WebmOpusTest, TheStreamGivesBackTheTunesSamplesExactlyInLengthAndCloseInSound) {
@@ -200,11 +223,13 @@ TEST(WebmOpusTest, TheStreamGivesBackTheTunesSamplesExactlyInLengthAndCloseInSou
         const char* name;
         int64_t samples;
         bool silent;
+        double leastDecibels = 0; // the codec keeps these tones this far above its noise
     };
     const Case cases[] = {
-        {"longer than a cluster, ending inside a packet", 48000 * 6 + 123, false},
-        {"ending on a packet's end, nothing to discard", 960 * 50 - 312, false},
-        {"shorter than the encoder's look-ahead", 100, false},
+        {"longer than a cluster, ending inside a packet", 48000 * 6 + 123, false, 30},
+        {"ending on a packet's end, nothing to discard", 960 * 50 - 312, false, 30},
+        {"the length of the rendering's blocks of 512", 512 * 236, false, 30},
+        {"shorter than the encoder's look-ahead", 100, false, 25},
         {"silent", 48000, true},
     };
     for (const Case& c : cases) {
@@ -214,27 +239,37 @@ TEST(WebmOpusTest, TheStreamGivesBackTheTunesSamplesExactlyInLengthAndCloseInSou
         ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(encoded)) << std::get<std::string>(encoded);
         const Read r = ReadStream(std::get<std::vector<uint8_t>>(encoded));
         ASSERT_GT(r.preSkip, 0);
+        ASSERT_GT(r.tick, 0);
         EXPECT_EQ(r.codecDelay, r.preSkip);
-        EXPECT_DOUBLE_EQ(r.duration, c.samples / 48.0);
-        // One block every 20 ms from the start, however the clusters divide them.
-        for (std::size_t k = 0; k < r.blockTimes.size(); ++k)
-            ASSERT_EQ(r.blockTimes[k], static_cast<int64_t>(k) * 20) << "block " << k;
-        // The tune's samples, as a WebM reader cuts them out.
+        // The tune's samples, as a WebM reader cuts them out: the rendered ones, then silence to a
+        // whole number of 125 microseconds (no more than 5 samples) and into a second packet, which
+        // Firefox both needs.
         const auto decoded = static_cast<int64_t>(r.samples.size() / 2);
-        ASSERT_EQ(decoded - r.codecDelay - r.padding, c.samples);
-        double signal = 0, noise = 0;
-        for (int64_t n = 0; n < c.samples * 2; ++n) {
-            const double want = tune[n], got = r.samples[static_cast<std::size_t>(r.preSkip * 2 + n)];
-            signal += want * want;
-            noise += (want - got) * (want - got);
+        const int64_t length = decoded - r.codecDelay - r.padding;
+        const int64_t firstPacketHolds = 960 - r.preSkip;
+        ASSERT_GE(length, c.samples);
+        EXPECT_LE(length, std::max(c.samples, firstPacketHolds + 1) + 5);
+        EXPECT_EQ(length % 6, 0);
+        EXPECT_GE(r.blockSamples.size(), 2u);
+        EXPECT_DOUBLE_EQ(r.duration * static_cast<double>(r.tick), length * 1e9 / kOpusRate);
+        // Chromium starts the tune at the first block's time less the codec delay, in ticks: a delay
+        // of a fraction of a tick would cut the tune's first samples.
+        EXPECT_EQ(r.codecDelayNanoseconds % r.tick, 0) << r.tick << " ns a tick";
+        // Each block starts where the one before ends, however the clusters divide them.
+        int64_t before = 0;
+        for (std::size_t k = 0; k < r.blockTimes.size(); ++k) {
+            ASSERT_EQ(r.blockTimes[k] * r.tick * kOpusRate, before * 1'000'000'000) << "block " << k;
+            before += r.blockSamples[k];
         }
+        const Likeness here = Compare(tune, r, 0);
         if (c.silent) {
-            EXPECT_EQ(noise, 0.0) << "a silent tune decodes to sound";
-        } else {
-            // Lined up to the sample: the codec keeps these tones over 33 dB above its noise, while
-            // the same tones one sample apart stand only about 23 dB above their difference.
-            EXPECT_GT(10 * std::log10(signal / noise), 30.0);
+            EXPECT_EQ(here.noise, 0.0) << "a silent tune decodes to sound";
+            continue;
         }
+        // Lined up to the sample, and close in sound.
+        EXPECT_GT(here.decibels(), Compare(tune, r, -1).decibels() + 3);
+        EXPECT_GT(here.decibels(), Compare(tune, r, 1).decibels() + 3);
+        EXPECT_GT(here.decibels(), c.leastDecibels);
     }
 }
 

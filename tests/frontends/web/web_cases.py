@@ -56,6 +56,11 @@ SOUND_RECORDER = """(() => { window.tilvaroStarted = [];
     return stop.apply(this, args);
   };
   return true; })()"""
+# The page's tune decoded as the page decodes it, but at the rate it was made at: no resampling.
+TUNE_AT_ITS_RATE = """(() => {
+  const text = document.getElementById('tilvaro-tune').textContent.trim();
+  const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  return new OfflineAudioContext(2, 1, 48000).decodeAudioData(bytes.buffer).then((b) => b.length); })()"""
 CLICK_SECONDS = 314 / 22050
 STATUS = "Array.from(document.querySelectorAll('.status-panel')).map(p => p.textContent)"
 
@@ -310,14 +315,19 @@ def tune_samples(page):
 
 def case_tune(run):
     # A card's tune, rendered when the card is made, waits for the recipient's first gesture (the
-    # greeting's Return), loops over exactly its rendered samples, and follows the Music switch.
+    # greeting's Return), loops over exactly the samples the stream holds, and follows the Music switch.
+    # Six bars of the waltz (7.5 s) render to 704 blocks of 512 samples, a length that ends between
+    # two microseconds: Firefox would decode it a sample short were it not lengthened to a whole one.
     tune = run.path("tune.mid")
-    run.tool("tilvaro-gen-tune", tune, "--seconds", 3)
+    run.tool("tilvaro-gen-tune", tune, "--seconds", 8)
     path, _ = marked_picture(run, 120, 90, 3, 3)
     page = run.make_card("card", "--picture", path, "--no-fit", "--cols", 3, "--rows", 3, "--tune", tune)
     samples = tune_samples(page)
-    check(2.5 * 48000 < samples < 8 * 48000, f"the page's tune holds {samples} samples for a 3 s tune")
+    check(7.5 * 48000 <= samples < 7.6 * 48000, f"the page's tune holds {samples} samples for a 7.5 s tune")
     run.open(page)
+    # Decoded at its own rate, the stream gives back exactly its samples, none lost and none added.
+    decoded = run.browser.evaluate(TUNE_AT_ITS_RATE)
+    check(decoded == samples, f"decoded at 48 kHz, the tune holds {decoded} samples, not {samples}")
     run.dialog_titled(GREETING_TITLE)
     run.browser.evaluate(SOUND_RECORDER)
     time.sleep(0.5)
@@ -331,6 +341,8 @@ def case_tune(run):
           f"not the {samples / 48000} s rendered")
     check(started["loopStart"] == 0 and started["loopEnd"] == started["seconds"],
           f"the tune loops from {started['loopStart']} to {started['loopEnd']} of {started['seconds']} s")
+    print(f"Tune: {samples} samples in the page, {decoded} decoded at 48 kHz, "
+          f"{started['seconds']:.6f} s in the page's own audio context")
     # Music off stops it; on again, it starts again.
     for stops in (True, False):
         run.browser.key("o", modifiers=1)
