@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-qpa-plugins
   libjpeg62-turbo-dev libheif-dev qt6-image-formats-plugins
-  libfluidsynth-dev fluidsynth timgm6mb-soundfont libopus-dev libogg-dev
+  libfluidsynth-dev fluidsynth timgm6mb-soundfont libopus-dev
   libcanberra-dev libcanberra-pulse sound-theme-freedesktop
   fonts-liberation2 fontconfig
   xvfb xauth xdotool openbox x11-utils x11-xserver-utils imagemagick

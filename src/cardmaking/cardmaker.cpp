@@ -7,10 +7,10 @@
 #include "card/payloadlimits.h"
 #include "card/playermark.h"
 #include "cardmaking/inputfile.h"
-#include "cardmaking/oggopus.h"
 #include "cardmaking/pendingfile.h"
 #include "cardmaking/playerfile.h"
 #include "cardmaking/webcard.h"
+#include "cardmaking/webmopus.h"
 #include "cardmaking/zipentry.h"
 #include "picture/bmpreader.h"
 #include "sound/soundfont.h"
@@ -161,10 +161,10 @@ std::variant<std::vector<uint8_t>, std::string> webTuneStream(const std::string&
     const std::string soundFont = findSoundFont();
     if (soundFont.empty())
         return std::string("no General MIDI soundfont is installed");
-    const RenderedTune rendered = renderTune(tunePath, soundFont, kOggOpusRate, kMaxSeconds);
+    const RenderedTune rendered = renderTune(tunePath, soundFont, kOpusRate, kMaxSeconds);
     if (!rendered.error.empty())
         return rendered.error;
-    return encodeOggOpus(rendered.samples, rendered.sampleRate);
+    return encodeWebmOpus(rendered.samples, rendered.sampleRate);
 }
 
 CardOutcome refuse(std::string why) {

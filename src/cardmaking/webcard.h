@@ -15,9 +15,9 @@
 inline constexpr std::string_view kWebCardOpening =
     "<script id=\"tilvaro-card\" type=\"application/x-tilvaro-card\">";
 inline constexpr std::string_view kWebCardClosing = "</script>";
-// The tune as the page plays it, an Ogg Opus stream in base64, after the card element; a page
-// without one plays no tune.
-inline constexpr std::string_view kWebTuneOpening = "<script id=\"tilvaro-tune\" type=\"audio/ogg\">";
+// The tune as the page plays it, Opus in WebM in base64, after the card element; a page without one
+// plays no tune.
+inline constexpr std::string_view kWebTuneOpening = "<script id=\"tilvaro-tune\" type=\"audio/webm\">";
 
 // No player page is near this size; a larger file is no player.
 inline constexpr uint64_t kMaxWebPlayer = 64u << 20;

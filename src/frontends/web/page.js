@@ -639,7 +639,7 @@ var tilvaroPage = (function () {
     startTune();
   }
 
-  // The tune: the card maker's Ogg Opus stream, decoded once to exactly the rendered samples, looped
+  // The tune: the card maker's Opus in WebM, decoded once to exactly the rendered samples, looped
   // over the whole buffer. Wanted before the first gesture (the game starts it with the board), it
   // starts on that gesture.
   let tuneWanted = false;

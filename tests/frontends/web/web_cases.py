@@ -56,6 +56,11 @@ SOUND_RECORDER = """(() => { window.tilvaroStarted = [];
     return stop.apply(this, args);
   };
   return true; })()"""
+# The page's tune decoded as the page decodes it, but at the rate it was made at: no resampling.
+TUNE_AT_ITS_RATE = """(() => {
+  const text = document.getElementById('tilvaro-tune').textContent.trim();
+  const bytes = Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  return new OfflineAudioContext(2, 1, 48000).decodeAudioData(bytes.buffer).then((b) => b.length); })()"""
 CLICK_SECONDS = 314 / 22050
 STATUS = "Array.from(document.querySelectorAll('.status-panel')).map(p => p.textContent)"
 
@@ -319,30 +324,89 @@ def case_clock_pauses(run):
     check(elapsed_seconds(run) <= stood + 4, "the clock counted the time the page was hidden")
 
 
+def ebml_elements(data):
+    """The EBML elements one after another in data, each as its ID (length marker kept) and body."""
+    at = 0
+    while at < len(data):
+        fields = []
+        for keep_marker in (True, False):
+            length = 9 - data[at].bit_length()
+            check(1 <= length <= 8 and at + length <= len(data), f"no EBML number at {at}")
+            value = int.from_bytes(data[at:at + length], "big")
+            fields.append(value if keep_marker else value & ((1 << (7 * length)) - 1))
+            at += length
+        element_id, size = fields
+        check(at + size <= len(data), f"EBML element {element_id:x} runs past its parent")
+        yield element_id, data[at:at + size]
+        at += size
+
+
+def ebml_child(data, element_id):
+    found = [body for i, body in ebml_elements(data) if i == element_id]
+    check(len(found) == 1, f"{len(found)} EBML elements {element_id:x} where one belongs")
+    return found[0]
+
+
+def opus_packet_samples(packet):
+    """Samples at 48 kHz in an Opus packet, from its table-of-contents byte."""
+    config = packet[0] >> 3
+    if config < 12:
+        frame = (480, 960, 1920, 2880)[config % 4]
+    elif config < 16:
+        frame = (480, 960)[config % 2]
+    else:
+        frame = (120, 240, 480, 960)[config % 4]
+    code = packet[0] & 3
+    return frame * (1 if code == 0 else 2 if code < 3 else packet[1] & 0x3F)
+
+
+def nanoseconds_as_samples(nanoseconds):
+    return round(nanoseconds * 48000 / 1e9)
+
+
 def tune_samples(page):
-    """How many samples the page's tune stream holds: its last granule position less its pre-skip."""
+    """How many samples the page's tune holds, counted as a WebM reader counts them: every block's
+    Opus packet, less the track's codec delay and the last block's discard padding."""
     with open(page, encoding="utf-8") as f:
         text = f.read()
-    opening = '<script id="tilvaro-tune" type="audio/ogg">'
+    opening = '<script id="tilvaro-tune" type="audio/webm">'
     start = text.index(opening) + len(opening)
     stream = base64.b64decode(text[start:text.index("</script>", start)])
-    check(stream[:4] == b"OggS", "the page's tune is no Ogg stream")
-    head = stream.index(b"OpusHead")
-    pre_skip = int.from_bytes(stream[head + 10:head + 12], "little")
-    last = stream.rindex(b"OggS")
-    return int.from_bytes(stream[last + 6:last + 14], "little", signed=True) - pre_skip
+    check(ebml_child(ebml_child(stream, 0x1A45DFA3), 0x4282) == b"webm", "the page's tune is no WebM stream")
+    segment = ebml_child(stream, 0x18538067)
+    track = ebml_child(ebml_child(segment, 0x1654AE6B), 0xAE)
+    check(ebml_child(track, 0x86) == b"A_OPUS", "the page's tune is no Opus track")
+    delay = nanoseconds_as_samples(int.from_bytes(ebml_child(track, 0x56AA), "big"))
+    head = ebml_child(track, 0x63A2)
+    check(head[:8] == b"OpusHead" and int.from_bytes(head[10:12], "little") == delay,
+          "the track's codec delay is not its Opus header's pre-skip")
+    decoded, padding = 0, 0
+    for cluster_id, cluster in ebml_elements(segment):
+        for block_id, body in ebml_elements(cluster) if cluster_id == 0x1F43B675 else ():
+            if block_id == 0xA0:  # a block group: the last block, with the padding to discard
+                padding = nanoseconds_as_samples(int.from_bytes(ebml_child(body, 0x75A2), "big", signed=True))
+                body = ebml_child(body, 0xA1)
+            elif block_id != 0xA3:
+                continue
+            decoded += opus_packet_samples(body[4:])
+    return decoded - delay - padding
 
 
 def case_tune(run):
     # A card's tune, rendered when the card is made, waits for the recipient's first gesture (the
-    # greeting's Return), loops over exactly its rendered samples, and follows the Music switch.
+    # greeting's Return), loops over exactly the samples the stream holds, and follows the Music switch.
+    # Six bars of the waltz (7.5 s) render to 704 blocks of 512 samples, a length that ends between
+    # two microseconds: Firefox would decode it a sample short were it not lengthened to a whole one.
     tune = run.path("tune.mid")
-    run.tool("tilvaro-gen-tune", tune, "--seconds", 3)
+    run.tool("tilvaro-gen-tune", tune, "--seconds", 8)
     path, _ = marked_picture(run, 120, 90, 3, 3)
     page = run.make_card("card", "--picture", path, "--no-fit", "--cols", 3, "--rows", 3, "--tune", tune)
     samples = tune_samples(page)
-    check(2.5 * 48000 < samples < 8 * 48000, f"the page's tune holds {samples} samples for a 3 s tune")
+    check(7.5 * 48000 <= samples < 7.6 * 48000, f"the page's tune holds {samples} samples for a 7.5 s tune")
     run.open(page)
+    # Decoded at its own rate, the stream gives back exactly its samples, none lost and none added.
+    decoded = run.browser.evaluate(TUNE_AT_ITS_RATE)
+    check(decoded == samples, f"decoded at 48 kHz, the tune holds {decoded} samples, not {samples}")
     run.dialog_titled(GREETING_TITLE)
     run.browser.evaluate(SOUND_RECORDER)
     time.sleep(0.5)
@@ -356,6 +420,8 @@ def case_tune(run):
           f"not the {samples / 48000} s rendered")
     check(started["loopStart"] == 0 and started["loopEnd"] == started["seconds"],
           f"the tune loops from {started['loopStart']} to {started['loopEnd']} of {started['seconds']} s")
+    print(f"Tune: {samples} samples in the page, {decoded} decoded at 48 kHz, "
+          f"{started['seconds']:.6f} s in the page's own audio context")
     # Music off stops it; on again, it starts again.
     for stops in (True, False):
         run.browser.key("o", modifiers=1)
