@@ -10,7 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
-from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
+from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, NO_BOX, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from window_cases import above, stacking  # noqa: E402
 from winedesktop import WINE, WineCard, WineDesktop  # noqa: E402
@@ -469,13 +469,14 @@ def case_windows_tune(d):
     check(events()[-1] == ["close"] or ["close"] in events()[-3:], "the tune was not closed at the exit")
 
 
+# A card whose picture's header claims a size no player holds.
+FORGED_SIZE = "JPEG header claiming 65500 x 65500"
+
+
 @windows_case
 def case_windows_damaged_cards(d):
     cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
-    # Windows' decoder reads a JPEG whose data stops at an early end marker as a whole picture, the
-    # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
-    path, _ = cards["truncated JPEG closed by an end marker"]
-    cards["truncated JPEG closed by an end marker"] = (path, None)
+    check(FORGED_SIZE in cards, f"no card named {FORGED_SIZE!r} among the damaged cards")
     # A few cards at a time: a dozen Wine programs starting at once on a loaded machine keep one
     # another from their windows and keys for longer than a case can wait.
     names = list(cards)
@@ -484,8 +485,11 @@ def case_windows_damaged_cards(d):
 
 
 def check_damaged_cards(d, cards, first):
-    """Starts the cards together; each shows its box (title) or any outcome but a crash (None), and
-    goes on running with its game window, within its memory, with nothing it was not given."""
+    """Starts the cards together; each shows its box (title), greets with no box (NO_BOX) or has any
+    outcome but a crash (None), and goes on running with its game window, within its memory, with
+    nothing it was not given."""
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
     # Wine says why a card ended only with its errors on.
     running = {name: (d.run_windows_card(path, name=f"damaged{first + i}", debug="fixme-all"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
@@ -496,7 +500,7 @@ def check_damaged_cards(d, cards, first):
         try:
             games[name] = card.window(GAME)
             if title is not None:
-                card.window(title)
+                card.window(GREETING if title == NO_BOX else title)
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
     seen = {"windows": None, "since": time.monotonic()}
@@ -512,7 +516,10 @@ def check_damaged_cards(d, cards, first):
     for name in order:
         card, title = running[name]
         try:
-            if title is not None:
+            if title == NO_BOX:
+                for other in ("^Tilvaro$", "^Zentrafo$"):
+                    check(not d.windows(other, card.pid), f"a box {other} came up")
+            elif title is not None:
                 answer(d, card, title, "Return")
                 # The board failed, but the card was read: its greeting follows the box, and is put
                 # away before it can come up over the next card's box.
@@ -531,6 +538,15 @@ def check_damaged_cards(d, cards, first):
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+
+    # The forged size never reached a decoder: that card ends as any other and takes its folder with it.
+    if FORGED_SIZE in running:
+        card, _ = running[FORGED_SIZE]
+        held = set(os.listdir(temp)) - before
+        exit_card(d, card, games[FORGED_SIZE])
+        left = set(os.listdir(temp)) - before
+        check(len(held - left) == 1 and left <= held,
+              f"{FORGED_SIZE}: %TEMP% held {sorted(held)} and now {sorted(left)}")
     for card, _ in running.values():
         card.process.kill()
         card.process.wait()
