@@ -155,12 +155,6 @@ def find_board(d, card, game, expected):
                           f"{difference(d.grab(left, top + best, expected.width, expected.height), expected)}")
 
 
-def closeness(seen, expected):
-    """The mean difference of the colour channels of two pictures of one size, and its 99th percentile."""
-    deltas = sorted(abs(a - b) for a, b in zip(seen.data, expected.data))
-    return sum(deltas) / len(deltas), deltas[int(len(deltas) * 0.99)]
-
-
 def difference(seen, expected):
     """The largest difference of one colour channel between two pictures of one size, and where."""
     worst = (0, 0, 0)
@@ -320,10 +314,8 @@ def case_windows_board_pixels(d):
                                                  f"({left}, {width} wide)")
     exit_card(d, card, game)
 
-    # A JPEG card within the decoders' tolerance of the Linux decode (libjpeg-turbo through ImageMagick).
-    # Windows' decoder brings the chroma up to full size its own way, so small saturated details differ
-    # by more than rounding; one row or column out of place differs far more (mean about 8, 99th
-    # percentile about 100 for this picture).
+    # A JPEG card pixel for pixel against the Linux decode (libjpeg-turbo through ImageMagick): both players
+    # decode with libjpeg-turbo of one version, so the boards are the same.
     jpeg = d.path("photo.jpg")
     d.tool("tilvaro-gen-picture", 320, 240, jpeg)
     reference = d.path("photo.bmp")
@@ -333,18 +325,7 @@ def case_windows_board_pixels(d):
     card, game = start(d, d.make_windows_card("jpeg", "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
                                               "--back-color", "#808080"))
     dismiss_greeting(d, card)
-    left, top, _, _ = d.geometry(game)
-
-    def closest():
-        return min((closeness(d.grab(left, top + dy, expected.width, expected.height), expected), dy)
-                   for dy in range(0, 40))
-    try:
-        (mean, p99), _ = wait_for("the JPEG board on screen",
-                                  lambda: (lambda c: c if c[0][0] <= 2.0 and c[0][1] <= 20 else None)(closest()),
-                                  timeout=20)
-    except TestFailure:
-        raise TestFailure(f"the JPEG board is not within tolerance: (mean, 99th percentile), row = {closest()}")
-    print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
+    find_board(d, card, game, expected)
     exit_card(d, card, game)
 
 
