@@ -314,19 +314,27 @@ def case_windows_board_pixels(d):
                                                  f"({left}, {width} wide)")
     exit_card(d, card, game)
 
-    # A JPEG card pixel for pixel against the Linux decode (libjpeg-turbo through ImageMagick): both players
-    # decode with libjpeg-turbo of one version, so the boards are the same.
-    jpeg = d.path("photo.jpg")
-    d.tool("tilvaro-gen-picture", 320, 240, jpeg)
-    reference = d.path("photo.bmp")
-    subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
-    tiles = bevelled(read_bmp(reference), 3, 3)
-    expected = board_image(tiles, 3, 3, list(range(8)) + [None], (128, 128, 128))
-    card, game = start(d, d.make_windows_card("jpeg", "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
-                                              "--back-color", "#808080"))
-    dismiss_greeting(d, card)
-    find_board(d, card, game, expected)
-    exit_card(d, card, game)
+    # JPEG cards pixel for pixel against the Linux decode (libjpeg-turbo through ImageMagick): both players
+    # decode with libjpeg-turbo of one version, so the boards are the same, and a card for Windows carries
+    # a JPEG of any coding that decoder reads as it is, arithmetic coding included.
+    for kind in ("baseline", "arithmetic"):
+        jpeg = d.path(f"{kind}.jpg")
+        if kind == "baseline":
+            d.tool("tilvaro-gen-picture", 320, 240, jpeg)
+        else:
+            d.tool("tilvaro-gen-photo", kind, 320, 240, jpeg)
+        reference = d.path(f"{kind}.bmp")
+        subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
+        tiles = bevelled(read_bmp(reference), 3, 3)
+        expected = board_image(tiles, 3, 3, list(range(8)) + [None], (128, 128, 128))
+        card_path = d.make_windows_card(kind, "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
+                                        "--back-color", "#808080")
+        picture = read_file(jpeg)
+        check(read_file(card_path)[-532 - len(picture):-532] == picture, f"the {kind} JPEG was not carried as it is")
+        card, game = start(d, card_path)
+        dismiss_greeting(d, card)
+        find_board(d, card, game, expected)
+        exit_card(d, card, game)
 
 
 @windows_case
