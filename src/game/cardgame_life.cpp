@@ -77,7 +77,8 @@ bool CardGame::FormShow() {
                 EndWithoutBoard(GameText::PictureDamaged, GameText::CardTitle);
                 return false;
             }
-            // A picture cut short is written out as it is, and then fails to open as any damaged one.
+            // A picture cut short, or one whose header the player refuses, is written out as it is and
+            // then fails to open as any damaged one, with no decoder asked.
             PictureFile = BoardPicture{kind, JoinPath(TempDir, UnpackedName(kind)), !card.pictureDecodable};
             files.WriteWholeFile(PictureFile.Path, card.picture.bytes.data(), card.picture.bytes.size());
         }
