@@ -520,7 +520,9 @@ def check_damaged_cards(d, cards, first):
                 if d.windows(other, card.pid):
                     answer(d, card, other, "Return")
             time.sleep(0.3)
-            check(card.alive(), f"the card ended with exit code {card.process.poll()}")
+            ended = card.process.poll()
+            # In hexadecimal, as Windows' own codes read (0xc0000005 an access violation).
+            check(ended is None, f"the card ended with exit code {ended:#x}" if ended is not None else "")
             check(card.shows(games[name]), "the game window went away")
             rss = card.rss_mib()
             check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
