@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds libjpeg-turbo for 64-bit Windows with MinGW-w64 from Debian's own source package of the very
 # version the Linux player links, once, into the user's cache, and prints the folder it went to
-# (include/ and lib/libjpeg.a). The Windows player links it, so both players decode a card's JPEG with
-# one decoder and refuse a damaged one alike.
+# (include/, lib/libjpeg.a, and notices/ with the library's README.ijg and LICENSE.md, which the player
+# carries). The Windows player links it, so both players decode a card's JPEG with one decoder and
+# refuse a damaged one alike.
 #   mingw-libjpeg.sh TOOLCHAIN_FILE
 set -euo pipefail
 
@@ -53,10 +54,12 @@ cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolch
   -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF \
   -DCMAKE_INSTALL_PREFIX="$work/unused" >&2
 cmake --build "$work/build" --target jpeg-static -j2 >&2
-mkdir -p "$work/install/lib" "$work/install/include"
+mkdir -p "$work/install/lib" "$work/install/include" "$work/install/notices"
 cp "$work/build/libjpeg.a" "$work/install/lib/"
 cp "$work/build/jconfig.h" "$source_dir/jerror.h" "$source_dir/jmorecfg.h" "$source_dir/jpeglib.h" \
   "$work/install/include/"
+# The terms under which the library is linked into the player: the IJG's and libjpeg-turbo's own.
+cp "$source_dir/README.ijg" "$source_dir/LICENSE.md" "$work/install/notices/"
 # Atomic: a build that loses a race to another leaves that one's result in place.
 mv -T "$work/install" "$prefix" 2>/dev/null || [ -f "$prefix/lib/libjpeg.a" ]
 echo "$prefix"

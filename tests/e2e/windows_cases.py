@@ -1,6 +1,7 @@
 """End-to-end cases of the Windows player: real cards made by the card writer on tilvaro.exe, run under
 Wine on the private X desktop, driven with xdotool and read back from screenshots, the sound server and
 the system's own window texts. Run through run_case.py."""
+import gzip
 import os
 import re
 import signal
@@ -546,7 +547,8 @@ def check_damaged_cards(d, cards, first):
 @windows_case
 def case_windows_licences_and_version(d):
     """A card carries the notices of the runtime linked into it, from the copyright files of the
-    packages that hold that runtime, and names its rights holder in its version information."""
+    packages that hold that runtime, and libjpeg-turbo's from its source package, and names its rights
+    holder in its version information."""
     card_path = d.make_windows_card("card", "--picture", picture_and_tune(d)[0])
     # Redirected to a file, as "card.exe --licences > licences.txt" does. Not to a pipe: the Wine
     # services that the first program of a case starts would hold it open past the card's end.
@@ -567,6 +569,19 @@ def case_windows_licences_and_version(d):
             check(f.read() in text, f"{notice} is not carried whole")
     for words in ("GCC RUNTIME LIBRARY EXCEPTION", "winpthreads", "mingw-w64-crt"):
         check(words in text, f"the notices never mention {words!r}")
+    # libjpeg-turbo's two notices, each whole: the IJG's licence as the Linux player's libjpeg-turbo of
+    # the same version ships it, and libjpeg-turbo's own, which names its BSD licence.
+    jpeg = {name: text.partition(f"\n==== libjpeg-turbo: {name} ====\n\n")[2].partition("\n==== ")[0]
+            for name in ("README.ijg", "LICENSE.md")}
+    with gzip.open("/usr/share/doc/libjpeg62-turbo-dev/README.ijg.gz", "rt", encoding="utf-8") as f:
+        check(jpeg["README.ijg"] == f.read(), "libjpeg-turbo's README.ijg is not carried whole")
+    check(jpeg["LICENSE.md"].startswith("libjpeg-turbo Licenses\n") and
+          "Redistribution and use in source and binary forms" in jpeg["LICENSE.md"] and
+          jpeg["LICENSE.md"].rstrip().endswith("derived from their software."),
+          "libjpeg-turbo's LICENSE.md is not carried whole")
+    opening = " ".join(text.partition("\n==== ")[0].split())
+    check("This software is based in part on the work of the Independent JPEG Group." in opening,
+          "the notices' opening does not credit the Independent JPEG Group")
 
     # Started without a console or a redirected output, as from Explorer: the text goes to a file
     # beside the card, and a box says where.
