@@ -1,6 +1,8 @@
 // Feeds any bytes to the card reader as a card file; no payload may come out larger than the file.
+// The picture's header is walked as either kind.
 #include "card/cardreader.h"
 #include "card/codepage.h"
+#include "card/pictureheader.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (picture.ioError || tune.ioError || picture.bytes.size() > size || tune.bytes.size() > size ||
         picture.bytes.size() > trailer->PictureSize || tune.bytes.size() > trailer->MusicSize)
         __builtin_trap();
+    // A file this small holds no payload beyond its bound, and says which it cut short.
+    if (picture.beyondBound || tune.beyondBound ||
+        picture.cutShort != (picture.bytes.size() < trailer->PictureSize) ||
+        tune.cutShort != (tune.bytes.size() < trailer->MusicSize))
+        __builtin_trap();
+    for (const CardPictureKind kind : {CardPictureKind::Jpeg, CardPictureKind::Bmp}) {
+        const PictureHeader header = ReadPictureHeader(kind, picture.bytes);
+        if (header.fits() && (header.width == 0 || header.height == 0))
+            __builtin_trap();
+    }
 
     // Each payload is the slice of the input that ends where the layout says it does.
     const std::size_t pictureEnd = size > kCardTrailerSize ? size - kCardTrailerSize : 0;

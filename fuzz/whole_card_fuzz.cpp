@@ -1,6 +1,7 @@
 // Feeds any bytes to the whole road of a card without a window: the trailer, both payloads, the
 // picture decoded by its kind and laid out on the card's board, and the tune checked.
-#include "card/cardreader.h"
+#include "card/pictureheader.h"
+#include "game/cardread.h"
 #include "picture/bmpreader.h"
 #include "picture/picturedecoder.h"
 #include "puzzle/tpuzzle.h"
@@ -54,27 +55,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const int pictureFd = memoryFile("tilvaro.bmp");
     replaceContents(cardFd, data, size);
 
-    CardReader reader;
-    if (!reader.open("/proc/self/fd/" + std::to_string(cardFd)))
-        __builtin_trap();
-    const std::optional<CardTrailer> trailer = reader.readTrailer();
-    if (!trailer)
+    // The player's own read of a card: its order, its failure rule and its header check.
+    const CardRead card = ReadCardFile("/proc/self/fd/" + std::to_string(cardFd)).card;
+    if (!card.trailer)
         return 0;
-    const PayloadRead picture = reader.readPicture(*trailer);
-    const PayloadRead tune = reader.readTune(*trailer);
+    const CardTrailer& trailer = *card.trailer;
+    const PayloadRead& picture = card.picture;
+    const PayloadRead& tune = card.tune;
     if (picture.bytes.size() > size || tune.bytes.size() > size)
         __builtin_trap();
 
-    if (trailer->PictureSize != 0) {
-        if (trailer->PictureIsBmp != 0) {
-            replaceContents(pictureFd, picture.bytes.data(), picture.bytes.size());
-            const QImage image = readBmpFile(QStringLiteral("/proc/self/fd/%1").arg(pictureFd));
-            if (!image.isNull())
-                layOut(image, *trailer);
-        } else if (auto decoded = decodeJpeg(picture.bytes.data(), picture.bytes.size())) {
+    // Only what passed the header check reaches a decoder, which then finds the size the check read.
+    const CardPictureKind kind = card.pictureKind();
+    const PictureHeader header = ReadPictureHeader(kind, picture.bytes);
+    const auto sameSize = [&header](int width, int height) {
+        if (header.width != static_cast<uint32_t>(width) || header.height != static_cast<uint32_t>(height))
+            __builtin_trap();
+    };
+    if (card.pictureDecodable && kind == CardPictureKind::Bmp) {
+        replaceContents(pictureFd, picture.bytes.data(), picture.bytes.size());
+        const QImage image = readBmpFile(QStringLiteral("/proc/self/fd/%1").arg(pictureFd));
+        if (!image.isNull()) {
+            sameSize(image.width(), image.height());
+            layOut(image, trailer);
+        }
+    } else if (card.pictureDecodable && kind == CardPictureKind::Jpeg) {
+        if (auto decoded = decodeJpeg(picture.bytes.data(), picture.bytes.size())) {
+            sameSize(decoded->width, decoded->height);
             const QImage image(decoded->rgb.data(), decoded->width, decoded->height, decoded->width * 3,
                                QImage::Format_RGB888);
-            layOut(image.copy(), *trailer);
+            layOut(image.copy(), trailer);
         }
     }
     if (!tune.bytes.empty())

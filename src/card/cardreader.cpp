@@ -119,15 +119,21 @@ std::optional<CardTrailer> CardReader::readTrailer() {
 }
 
 PayloadRead CardReader::readPicture(const CardTrailer& trailer) {
-    if (trailer.PictureSize > kMaxPicturePayload)
-        return PayloadRead{false, true, {}};
-    return readEndingAt(kCardTrailerSize, trailer.PictureSize);
+    return readPayload(kCardTrailerSize, trailer.PictureSize, kMaxPicturePayload);
 }
 
 PayloadRead CardReader::readTune(const CardTrailer& trailer) {
-    if (trailer.MusicSize > kMaxTunePayload)
-        return PayloadRead{false, true, {}};
-    return readEndingAt(uint64_t{kCardTrailerSize} + trailer.PictureSize, trailer.MusicSize);
+    return readPayload(uint64_t{kCardTrailerSize} + trailer.PictureSize, trailer.MusicSize, kMaxTunePayload);
+}
+
+PayloadRead CardReader::readPayload(uint64_t distanceFromEnd, uint64_t declared, uint64_t bound) {
+    const uint64_t held = distanceFromEnd < size ? size - distanceFromEnd : 0;
+    if (std::min(declared, held) > bound)
+        return PayloadRead{false, true, false, {}};
+    PayloadRead read = readEndingAt(distanceFromEnd, declared);
+    // Cut short where the file starts, or where it ended while being read.
+    read.cutShort = !read.ioError && read.bytes.size() < declared;
+    return read;
 }
 
 PayloadRead CardReader::readEndingAt(uint64_t distanceFromEnd, uint64_t length) {

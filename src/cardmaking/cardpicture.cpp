@@ -88,8 +88,7 @@ std::string PreparedPicture::summary() const {
         return "picture " + sizeText(shown) + " appended as it is";
     if (recoded)
         return "picture " + sizeText(shown) + " written as a JPEG of quality " +
-               std::to_string(kCardJpegQuality) + " (4:4:4), since " +
-               (platform == CardPlatform::Web ? "browsers do" : "Windows does") + " not read its JPEG coding";
+               std::to_string(kCardJpegQuality) + " (4:4:4), since browsers do not read its JPEG coding";
     std::vector<std::string> parts;
     if (converted) {
         std::string part = std::string("converted from ") + pictureKindName(kind);
@@ -192,9 +191,9 @@ PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& 
         p.warnings.push_back("tiles of " + tiles + " pixels are smaller than " + std::to_string(kSmallTile) +
                              " pixels on a side and will be hard to tell apart");
 
+    // The players decode a JPEG of any coding libjpeg reads; a browser reads fewer.
     p.recoded = p.kind == PictureKind::Jpeg && p.orientation == 1 && !p.scaled &&
-                platform != CardPlatform::Linux && !isPlainJpeg(file);
-    p.platform = platform;
+                platform == CardPlatform::Web && !isPlainJpeg(file);
     if (!p.converted && p.orientation == 1 && !p.scaled && !p.recoded) {
         p.bytes = std::move(file);
         return p;

@@ -29,9 +29,8 @@ struct PreparedPicture {
     bool converted = false;   // a kind the player does not read, written as a JPEG
     bool transparent = false; // some of it was transparent and is laid on the background colour
     int frames = 1;           // an animation's frames, of which the card shows the first
-    bool rewritten = false; // false: the file's own bytes, unchanged
-    bool recoded = false;   // rewritten only because the card's system could not decode the file
-    CardPlatform platform = CardPlatform::Linux; // the system the card is for
+    bool rewritten = false;   // false: the file's own bytes, unchanged
+    bool recoded = false;     // rewritten only because the browser could not decode the file
     std::vector<std::string> warnings;
 
     // What was done, in a line: "scaled 4000 × 3000 to 1284 × 964, turned 90°, written as ...".
@@ -40,8 +39,9 @@ struct PreparedPicture {
 
 // file is the picture file's bytes; cols and rows the board, for the size and the tile checks;
 // backColor the card's background colour (in the card's layout), which transparent parts are laid
-// on. A card for Windows is shown by Windows' own decoder, and a web card by the browser's, so a
-// JPEG coded in a way they lack is written anew.
+// on. Every player decodes a JPEG with the same decoder, so a card for Linux or Windows takes the
+// same bytes; a web card is shown by the browser's decoder, so a JPEG coded in a way it lacks is
+// written anew.
 PreparedPicture prepareCardPicture(std::vector<uint8_t> file, const PictureFit& fit, int cols, int rows,
                                    CardPlatform platform = CardPlatform::Linux,
                                    uint32_t backColor = 0x00808080);

@@ -1,6 +1,6 @@
 // How a JPEG file is coded, told from its frame header: what every decoder reads (Huffman-coded
 // baseline or progressive, 8 bits a sample), or a process some decoders lack (arithmetic coding,
-// lossless, hierarchical, 12 bits), which Windows' own decoder does not open.
+// lossless, hierarchical, 12 bits), which browsers' decoders do not open.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/boardpainting.h"
+#include "game/boardpicture.h"
 #include "game/gamefiles.h"
 #include "game/gamefrontend.h"
 #include "game/gamepicture.h"
@@ -94,12 +95,12 @@ public:
 
     // The steps above, public for front ends and tests that drive one of them.
     void EndWithoutBoard(const std::string& text, const std::string& title);
-    // Without a path the current picture, if any, is laid out again.
-    bool PreparePicture(const std::optional<std::string>& path);
-    bool LoadPicture(const std::optional<std::string>& path);
+    // Without a picture the current one, if any, is laid out again.
+    bool PreparePicture(const std::optional<BoardPicture>& picture);
+    bool LoadPicture(const std::optional<BoardPicture>& picture);
     void ReleasePicture();
-    bool ReadPicture(const std::string& path);
-    std::optional<GamePicture> ReadUnbevelledPicture(const std::string& path);
+    bool ReadPicture(const BoardPicture& picture);
+    std::optional<GamePicture> ReadUnbevelledPicture(const BoardPicture& picture);
     void MakeThumbnail();
     bool LayoutBoard();
     // Starts the slide of the line between the gap and the cell toward the gap; it goes on at the
@@ -136,10 +137,10 @@ public:
     uint32_t NumberFontColor = 0x000000;
     std::unique_ptr<GamePicture> PictureBitmap;   // bevelled by Layout; the board paints from it
     std::unique_ptr<GamePicture> ThumbnailBitmap; // never bevelled; only while the thumbnail shows
-    std::optional<std::string> LoadedPicture;
+    std::optional<BoardPicture> LoadedPicture;
     std::string TempDir;
     std::string ClickFile;
-    std::string PictureFile;
+    BoardPicture PictureFile;
     std::string MusicFile;
     uint32_t StartTick = 0;
     uint32_t StopTick = 0;

@@ -24,14 +24,9 @@ std::string JoinPath(const std::string& folder, const char* name) {
     return folder + name;
 }
 
-bool IsNumeric(const std::string& path) {
-    if (path.size() != 7)
-        return false;
-    const char* word = "numeric";
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if ((path[i] | 0x20) != word[i])
-            return false;
-    return true;
+// The names recipients find the payloads under.
+const char* UnpackedName(CardPictureKind kind) {
+    return kind == CardPictureKind::Bmp ? "tilvaro.bmp" : "tilvaro.jpg";
 }
 
 } // namespace
@@ -75,20 +70,24 @@ bool CardGame::FormShow() {
             {CardText(trailer->Sender), CardText(trailer->Recipient),
              trailer->Message.empty() ? DefaultGreeting() : CardText(trailer->Message)});
 
-        if (trailer->PictureSize == 0) {
-            PictureFile = "Numeric";
-        } else {
+        // Without a picture, PictureFile stays the numbered squares.
+        const CardPictureKind kind = card.pictureKind();
+        if (kind != CardPictureKind::None) {
             if (card.picture.failed()) {
                 EndWithoutBoard(GameText::PictureDamaged, GameText::CardTitle);
                 return false;
             }
-            PictureFile = JoinPath(TempDir, trailer->PictureIsBmp != 0 ? "tilvaro.bmp" : "tilvaro.jpg");
-            files.WriteWholeFile(PictureFile, card.picture.bytes.data(), card.picture.bytes.size());
+            // A picture cut short, or one whose header the player refuses, is written out as it is and
+            // then fails to open as any damaged one, with no decoder asked.
+            PictureFile = BoardPicture{kind, JoinPath(TempDir, UnpackedName(kind)), !card.pictureDecodable};
+            files.WriteWholeFile(PictureFile.Path, card.picture.bytes.data(), card.picture.bytes.size());
         }
 
         if (trailer->MusicSize == 0) {
             frontEnd.SetMenuEnabled(GameCommand::MusicOn, false);
         } else {
+            // A tune cut short is no failure: it is written out and played, and bytes that are no
+            // tune simply do not sound.
             if (card.tune.failed()) {
                 EndWithoutBoard(GameText::TuneDamaged, GameText::CardTitle);
                 return false;
@@ -137,8 +136,8 @@ void CardGame::FormClose() {
         files.RemoveFile(ClickFile);
     if (!MusicFile.empty())
         files.RemoveFile(MusicFile);
-    if (!PictureFile.empty() && !IsNumeric(PictureFile))
-        files.RemoveFile(PictureFile);
+    if (!PictureFile.Path.empty())
+        files.RemoveFile(PictureFile.Path);
     if (!TempDir.empty())
         files.RemoveEmptyFolder(TempDir);
 }

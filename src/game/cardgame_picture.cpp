@@ -20,27 +20,16 @@ private:
     GameFrontEnd& frontEnd;
 };
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
-bool CardGame::PreparePicture(const std::optional<std::string>& path) {
+bool CardGame::PreparePicture(const std::optional<BoardPicture>& picture) {
     SetTimer(false);
     // The board is laid out anew: what a solve showed of the whole picture is gone.
     laidOutCells.clear();
     bool ok = false;
     {
         BusyWhile busy(frontEnd);
-        ok = LoadPicture(path);
+        ok = LoadPicture(picture);
         if (ThumbnailShown)
             frontEnd.SetThumbnailPicture(ThumbnailBitmap.get());
     }
@@ -55,10 +44,10 @@ bool CardGame::PreparePicture(const std::optional<std::string>& path) {
     return ok;
 }
 
-bool CardGame::LoadPicture(const std::optional<std::string>& path) {
-    if (path) {
-        // The path may be LoadedPicture itself, so it is copied before anything is released.
-        const std::string wanted = *path;
+bool CardGame::LoadPicture(const std::optional<BoardPicture>& picture) {
+    if (picture) {
+        // The picture may be LoadedPicture itself, so it is copied before anything is released.
+        const BoardPicture wanted = *picture;
         ReleasePicture();
         if (!ReadPicture(wanted))
             return false;
@@ -79,9 +68,9 @@ void CardGame::ReleasePicture() {
     Idle = true;
 }
 
-std::optional<GamePicture> CardGame::ReadUnbevelledPicture(const std::string& path) {
+std::optional<GamePicture> CardGame::ReadUnbevelledPicture(const BoardPicture& source) {
     std::optional<GamePicture> picture;
-    if (EqualsIgnoringCase(path, "Numeric")) {
+    if (source.Numbered()) {
         int32_t width = 0;
         int32_t height = 0;
         frontEnd.ScreenSize(width, height);
@@ -90,12 +79,8 @@ std::optional<GamePicture> CardGame::ReadUnbevelledPicture(const std::string& pa
                               NumberFontFamily, NumberFontColor);
         if (numbers.Geometry.Cell > 0)
             picture = frontEnd.DrawNumericPicture(numbers);
-    } else {
-        const std::size_t dot = path.rfind('.');
-        if (dot != std::string::npos)
-            picture = frontEnd.ReadPicture(path, EqualsIgnoringCase(path.substr(dot), ".BMP")
-                                                     ? PictureFormat::Bmp
-                                                     : PictureFormat::Jpeg);
+    } else if (!source.Damaged) {
+        picture = frontEnd.ReadPicture(source.Path, source.Kind);
     }
     if (picture && picture->Empty())
         picture.reset();
@@ -110,11 +95,11 @@ void CardGame::MakeThumbnail() {
         ThumbnailBitmap = std::make_unique<GamePicture>(std::move(*picture));
 }
 
-bool CardGame::ReadPicture(const std::string& path) {
-    std::optional<GamePicture> picture = ReadUnbevelledPicture(path);
+bool CardGame::ReadPicture(const BoardPicture& source) {
+    std::optional<GamePicture> picture = ReadUnbevelledPicture(source);
     // Tiles of no width or height could neither be bevelled nor played.
     if (!picture || picture->Width < Puzzle.Cols() || picture->Height < Puzzle.Rows()) {
-        ShowError(GameText::UnableToOpen + path + ".", GameText::ApplicationTitle);
+        ShowError(GameText::UnableToOpen + source.Name() + ".", GameText::ApplicationTitle);
         PictureBitmap.reset();
         ThumbnailBitmap.reset();
         LoadedPicture.reset();

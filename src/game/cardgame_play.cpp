@@ -19,8 +19,8 @@ void CardGame::ScrambleMenuClick() {
 
 void CardGame::UnscrambleMenuClick() {
     // A copy: preparation replaces LoadedPicture while it reads.
-    const std::optional<std::string> path = LoadedPicture;
-    PreparePicture(path);
+    const std::optional<BoardPicture> picture = LoadedPicture;
+    PreparePicture(picture);
 }
 
 void CardGame::ShowthumbnailMenuClick() {

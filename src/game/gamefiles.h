@@ -2,21 +2,11 @@
 // program, a private folder to unpack it into, and removing what was unpacked.
 #pragma once
 
-#include "card/cardreader.h"
-#include "card/cardtrailer.h"
+#include "game/cardread.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
-
-struct CardRead {
-    // nullopt: the card cannot be read at all.
-    std::optional<CardTrailer> trailer;
-    // Read only when the trailer names them, and the tune only when the picture was read.
-    PayloadRead picture;
-    PayloadRead tune;
-};
 
 // Paths are UTF-8; a front end turns them into what its system takes.
 class GameFiles {

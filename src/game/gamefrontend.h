@@ -3,6 +3,7 @@
 // Texts are UTF-8.
 #pragma once
 
+#include "card/cardpicturekind.h"
 #include "game/cardcolour.h"
 #include "game/gamemessages.h"
 #include "game/gamepicture.h"
@@ -14,8 +15,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-enum class PictureFormat { Jpeg, Bmp };
 
 // The greeting window's three texts, as the card holds them (or the player's own message).
 struct GreetingTexts {
@@ -72,9 +71,9 @@ public:
     // within the game's own calls, so the close is best carried out once they have returned.
     virtual void CloseWindow() = 0;
 
-    // The picture file as it is, before the bevels, in the game's 32-bit layout; nullopt when it
-    // cannot be read.
-    virtual std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) = 0;
+    // The picture file as it is, before the bevels, in the game's 32-bit layout, read as the kind the
+    // card named (Jpeg or Bmp) whatever the file's name; nullopt when it cannot be read.
+    virtual std::optional<GamePicture> ReadPicture(const std::string& path, CardPictureKind kind) = 0;
     // Draws the numbered squares of a card without a picture (see NumericSquares).
     virtual GamePicture DrawNumericPicture(const NumericPicture& picture) = 0;
     // The click's wave file, from the program's own resources.

@@ -18,6 +18,8 @@ inline constexpr const char* PictureDamaged =
 inline constexpr const char* TuneDamaged = "Cannot read the image because the midi file could be corrupted.";
 // Followed by the picture's path and a full stop.
 inline constexpr const char* UnableToOpen = "Unable to open ";
+// What that message calls the numbered squares, should they ever fail to draw.
+inline constexpr const char* NumberedBoardName = "Numeric";
 inline constexpr const char* NoTemporaryFolder = "The temporary folder could not be created.";
 inline constexpr const char* NoClickSound = "Cannot load the click sound.";
 // The program's own resources do not match the mark it was built with.

@@ -1,11 +1,14 @@
 // Windows bitmap files through Qt's BMP reader, after a check that the file holds all its pixels.
 #include "picture/bmpreader.h"
 
+#include "card/pictureheader.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
+#include <span>
 
 namespace {
 
@@ -47,7 +50,8 @@ bool rleStreamIsWhole(const QByteArray& b, qsizetype at, bool fourBits) {
 }
 
 // Qt fills the missing rows of a short file with nothing and calls it a success; a card whose
-// picture is cut short must fail instead. A picture larger than the player may hold fails too.
+// picture is cut short must fail instead. A picture larger than the player may hold fails first, by
+// the header check every player makes.
 PictureVerdict checkWholePicture(const QByteArray& b) {
     PictureVerdict v;
     const auto refuse = [&v](PictureFault fault, const char* detail = "") {
@@ -55,35 +59,22 @@ PictureVerdict checkWholePicture(const QByteArray& b) {
         v.detail = detail;
         return v;
     };
-    if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
-        return refuse(PictureFault::Damaged, "not a Windows bitmap");
-    const uint32_t pixelsAt = read32(b, 10);
-    const uint32_t headerSize = read32(b, 14);
-    int64_t width = 0;
-    int64_t height = 0;
-    uint32_t bitsPerPixel = 0;
-    uint32_t compression = Uncompressed;
-    if (headerSize == 12) {
-        width = read16(b, 18);
-        height = read16(b, 20);
-        bitsPerPixel = read16(b, 24);
-    } else {
-        if (headerSize < 40 || b.size() < 14 + 40)
-            return refuse(PictureFault::Damaged, "an unknown bitmap header");
-        width = static_cast<int32_t>(read32(b, 18));
-        height = std::llabs(static_cast<int32_t>(read32(b, 22)));
-        bitsPerPixel = read16(b, 28);
-        compression = read32(b, 30);
-    }
-    // Far beyond any picture Qt would allocate, and small enough that the sizes below cannot overflow.
-    constexpr int64_t maxSide = 65536;
-    if (width <= 0 || height <= 0 || width > maxSide || height > maxSide)
-        return refuse(PictureFault::Damaged, "a picture of no pixels");
-    v.width = static_cast<int32_t>(width);
-    v.height = static_cast<int32_t>(height);
-    if (width > kMaxPictureSide || height > kMaxPictureSide ||
-        static_cast<uint64_t>(width * height) > kMaxPicturePixels)
+    const PictureHeader header =
+        ReadPictureHeader(CardPictureKind::Bmp, std::span(reinterpret_cast<const uint8_t*>(b.constData()),
+                                                          static_cast<std::size_t>(b.size())));
+    v.width = static_cast<int32_t>(std::min<uint32_t>(header.width, INT32_MAX));
+    v.height = static_cast<int32_t>(std::min<uint32_t>(header.height, INT32_MAX));
+    if (header.verdict == PictureHeader::Verdict::NotOfItsKind)
+        return refuse(PictureFault::Damaged,
+                      v.width == 0 && v.height == 0 ? "not a Windows bitmap" : "a picture of no pixels");
+    if (header.verdict == PictureHeader::Verdict::TooLarge)
         return refuse(PictureFault::TooLarge);
+    const int64_t width = v.width;
+    const int64_t height = v.height;
+    const uint32_t pixelsAt = read32(b, 10);
+    const bool coreHeader = read32(b, 14) == 12;
+    const uint32_t bitsPerPixel = read16(b, coreHeader ? 24 : 28);
+    const uint32_t compression = coreHeader ? Uncompressed : read32(b, 30);
     if (pixelsAt >= static_cast<uint64_t>(b.size()))
         return refuse(PictureFault::Truncated);
     bool whole = true;
@@ -113,7 +104,7 @@ PictureVerdict checkWholePicture(const QByteArray& b) {
 
 BmpReading readBmp(const QByteArray& bytes) {
     BmpReading result;
-    if (bytes.size() > kMaxBmpFileSize) {
+    if (static_cast<uint64_t>(bytes.size()) > kMaxBmpFileSize) {
         result.verdict.fault = PictureFault::FileTooLarge;
         return result;
     }
@@ -137,7 +128,7 @@ BmpReading readBmp(const QByteArray& bytes) {
 
 QImage readBmpFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxBmpFileSize)
+    if (!file.open(QIODevice::ReadOnly) || static_cast<uint64_t>(file.size()) > kMaxBmpFileSize)
         return QImage();
     // readAll sizes its buffer by the file; read(max) would reserve the whole maximum up front.
     QByteArray bytes = file.readAll();

@@ -12,11 +12,8 @@ struct BmpReading {
     PictureVerdict verdict;
 };
 
-// Qt's BMP reader chosen by name, never by the file's content, so only a real bitmap is read,
-// after a check that the file holds all its pixels and claims no more than kMaxPicturePixels.
+// Qt's BMP reader chosen by name, never by the file's content, so only a real bitmap is read, after
+// the player's own header check (card/pictureheader.h) and a check that the file holds all its pixels.
 BmpReading readBmp(const QByteArray& bytes);
 // The same for a file; a null QImage on any failure.
 QImage readBmpFile(const QString& path);
-
-// Largest BMP file the player reads.
-inline constexpr qint64 kMaxBmpFileSize = 512LL * 1024 * 1024;

@@ -1,4 +1,5 @@
-// Decoding the card's picture files into 24- or 32-bit pixels.
+// Decoding the card's JPEG pictures into 24- or 32-bit pixels. Plain C++ on libjpeg, so every player
+// decodes a JPEG with this very code.
 #pragma once
 
 #include "picture/picturefault.h"
@@ -35,7 +36,3 @@ JpegDecoding decodeJpegChecked(const uint8_t* data, std::size_t size, int shrink
 std::optional<DecodedPicture> decodeJpeg(const uint8_t* data, std::size_t size);
 // Only the header: the size the file claims (in the verdict), or why the header is refused.
 PictureVerdict readJpegHeader(const uint8_t* data, std::size_t size);
-std::optional<DecodedPicture> decodeJpegFile(const std::string& path, PixelLayout layout = PixelLayout::Rgb24);
-
-// Largest JPEG file the player reads.
-inline constexpr std::size_t kMaxJpegFileSize = 256u * 1024 * 1024;

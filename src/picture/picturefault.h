@@ -1,15 +1,10 @@
 // Why a picture file was refused, as a value the player and the card writer share.
 #pragma once
 
+#include "card/picturebounds.h"
+
 #include <cstdint>
 #include <string>
-
-// The most a card's picture may have. The player keeps at most 12 bytes for every pixel while a game
-// runs (the 32-bit picture, its 32-bit thumbnail while that window shows, the window's 32-bit
-// backing store), so 24 million pixels (a 6000 x 4000 camera photo) come to about 275 MiB, which
-// with the program's own 60 MiB stays well below 512 MiB whatever a card claims.
-inline constexpr uint64_t kMaxPicturePixels = 24'000'000;
-inline constexpr int32_t kMaxPictureSide = 16384;
 
 enum class PictureFault {
     None,

@@ -4,6 +4,8 @@
 #include "scratchdir.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,7 +64,8 @@ TEST_F(CardReaderTest, ReadsTrailerPictureAndTuneOfARealCard) {
     EXPECT_EQ(tuneRead.bytes, tune);
 }
 
-// The file before the trailer is 1000 numbered bytes; each case names the slice it expects.
+// The file before the trailer is 1000 numbered bytes; each case names the slice it expects. A size
+// declared past the start of the file yields the bytes that are there and says it was cut short.
 TEST_F(CardReaderTest, PayloadsAreClippedToTheBytesTheFileHolds) {
     struct Slice {
         std::size_t offset, length;
@@ -71,29 +74,35 @@ TEST_F(CardReaderTest, PayloadsAreClippedToTheBytesTheFileHolds) {
         const char* name;
         uint32_t pictureSize, musicSize;
         Slice picture, tune;
+        bool pictureCut, tuneCut;
     };
     const Case cases[] = {
-        {"both sizes 0", 0, 0, {0, 0}, {0, 0}},
-        {"tune only", 0, 100, {0, 0}, {900, 100}},
-        {"picture only", 100, 0, {900, 100}, {0, 0}},
-        {"both", 100, 300, {900, 100}, {600, 300}},
-        {"tune up to the first byte", 100, 900, {900, 100}, {0, 900}},
-        {"tune reaches past the start", 100, 901, {900, 100}, {0, 900}},
-        {"picture reaches past the start", 1001, 10, {0, 1000}, {0, 0}},
+        {"both sizes 0", 0, 0, {0, 0}, {0, 0}, false, false},
+        {"tune only", 0, 100, {0, 0}, {900, 100}, false, false},
+        {"picture only", 100, 0, {900, 100}, {0, 0}, false, false},
+        {"both", 100, 300, {900, 100}, {600, 300}, false, false},
+        {"tune up to the first byte", 100, 900, {900, 100}, {0, 900}, false, false},
+        {"tune reaches past the start", 100, 901, {900, 100}, {0, 900}, false, true},
+        {"picture reaches past the start", 1001, 10, {0, 1000}, {0, 0}, true, true},
+        {"picture declared as 0x7FFFFFF0", 0x7FFFFFF0u, 0, {0, 1000}, {0, 0}, true, false},
+        {"both declared as 4 GiB", 0xFFFFFFFFu, 0xFFFFFFFFu, {0, 1000}, {0, 0}, true, true},
     };
     const auto body = patternBytes(1000, 5);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CardTrailer t;
         t.PictureSize = c.pictureSize;
         t.MusicSize = c.musicSize;
         ASSERT_TRUE(reader.open(dir.write("card", concat({body, trailerBytes(t)}))));
         const auto read = reader.readTrailer();
-        ASSERT_TRUE(read) << c.name;
+        ASSERT_TRUE(read);
         const PayloadRead picture = reader.readPicture(*read);
         const PayloadRead tune = reader.readTune(*read);
-        EXPECT_FALSE(picture.ioError || tune.ioError) << c.name;
-        EXPECT_EQ(picture.bytes, slice(body, c.picture.offset, c.picture.length)) << c.name;
-        EXPECT_EQ(tune.bytes, slice(body, c.tune.offset, c.tune.length)) << c.name;
+        EXPECT_FALSE(picture.failed() || tune.failed());
+        EXPECT_EQ(picture.bytes, slice(body, c.picture.offset, c.picture.length));
+        EXPECT_EQ(tune.bytes, slice(body, c.tune.offset, c.tune.length));
+        EXPECT_EQ(picture.cutShort, c.pictureCut);
+        EXPECT_EQ(tune.cutShort, c.tuneCut);
     }
 }
 
@@ -119,33 +128,49 @@ TEST_F(CardReaderTest, FileShorterThanATrailerReadsAsZeroBeforeItsStart) {
     EXPECT_EQ(reader.readTrailer(), CardTrailer{});
 }
 
-// A trailer may claim gigabytes that a sparse file holds for nothing; such a payload is refused
-// before anything is read, whatever the file really holds. Up to the bound it is read as ever.
-TEST_F(CardReaderTest, PayloadsDeclaredBeyondTheirBoundAreRefusedUnread) {
-    const std::vector<uint8_t> payload(4096, 0x5A);
+// A trailer may claim gigabytes that a sparse file holds for nothing; a payload whose bytes in the
+// file run beyond its bound is refused before anything is read. The bound counts what the file holds,
+// so a size declared past the start of a small file is read, cut short, and never refused.
+TEST_F(CardReaderTest, PayloadsBeyondTheirBoundInTheFileAreRefusedUnread) {
     struct Case {
-        uint32_t pictureSize;
-        uint32_t musicSize;
-        bool pictureRefused;
-        bool tuneRefused;
+        const char* name;
+        uint64_t before; // bytes before the trailer, a sparse run of zeros
+        uint32_t pictureSize, musicSize;
+        bool pictureRefused, tuneRefused;
+        std::size_t pictureBytes, tuneBytes;
     };
-    for (const Case c : {Case{kMaxPicturePayload, kMaxTunePayload, false, false},
-                         Case{kMaxPicturePayload + 1, 16, true, false}, Case{16, kMaxTunePayload + 1, false, true},
-                         Case{0xFFFFFFFFu, 0xFFFFFFFFu, true, true}}) {
+    constexpr uint64_t big = uint64_t{kMaxPicturePayload} + kMaxTunePayload + 4096;
+    const Case cases[] = {
+        {"both at their bounds", big, kMaxPicturePayload, kMaxTunePayload, false, false, kMaxPicturePayload,
+         kMaxTunePayload},
+        {"a picture a byte over", big, kMaxPicturePayload + 1, 16, true, false, 0, 16},
+        {"a tune a byte over", big, 16, kMaxTunePayload + 1, false, true, 16, 0},
+        {"both 4 GiB in a large file", big, 0xFFFFFFFFu, 0xFFFFFFFFu, true, false, 0, 0},
+        {"both 4 GiB in a small file", 4096, 0xFFFFFFFFu, 0xFFFFFFFFu, false, false, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CardTrailer t;
         t.PictureSize = c.pictureSize;
         t.MusicSize = c.musicSize;
-        std::vector<uint8_t> card = payload;
-        const auto trailer = trailerBytes(t);
-        card.insert(card.end(), trailer.begin(), trailer.end());
-        ASSERT_TRUE(reader.open(dir.write("claims", card)));
+        const std::string path = dir.write("claims", {});
+        std::filesystem::resize_file(path, c.before);
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            const auto trailer = trailerBytes(t);
+            out.write(reinterpret_cast<const char*>(trailer.data()),
+                      static_cast<std::streamsize>(trailer.size()));
+        }
+        ASSERT_TRUE(reader.open(path));
         const auto read = reader.readTrailer();
         ASSERT_TRUE(read);
         const PayloadRead picture = reader.readPicture(*read);
+        EXPECT_EQ(picture.beyondBound, c.pictureRefused);
+        EXPECT_EQ(picture.bytes.size(), c.pictureBytes);
+        // The tune behind a picture that covers the whole file has nothing left to read.
         const PayloadRead tune = reader.readTune(*read);
-        EXPECT_EQ(picture.beyondBound, c.pictureRefused) << c.pictureSize;
-        EXPECT_EQ(tune.beyondBound, c.tuneRefused) << c.musicSize;
-        EXPECT_EQ(picture.bytes.size(), c.pictureRefused ? 0u : std::min<std::size_t>(c.pictureSize, payload.size()));
+        EXPECT_EQ(tune.beyondBound, c.tuneRefused);
+        EXPECT_EQ(tune.bytes.size(), c.tuneBytes);
         EXPECT_FALSE(picture.ioError || tune.ioError);
     }
 }

@@ -1,6 +1,5 @@
 // The real tilvaro-card program: cards it writes read back field for field, and what it refuses.
 #include "card/cardreader.h"
-#include "cardmaking/jpegcoding.h"
 #include "cardwriteroptions.h"
 #include "photomaker.h"
 #include "scratchdir.h"
@@ -179,21 +178,20 @@ TEST_F(CardWriterTest, DefaultsMakeANumericCardWithoutATune) {
     EXPECT_EQ(reader.fileSize(), player.size() + kCardTrailerSize);
 }
 
-// A Windows card is named as Windows runs programs, and its JPEG is one Windows' decoder opens;
-// the shared runtime is a Linux matter.
-TEST_F(CardWriterTest, AWindowsCardIsAnExeWithAPictureWindowsReads) {
+// A Windows card is named as Windows runs programs, and carries the JPEG as a Linux card does, since
+// both players decode it alike; the shared runtime is a Linux matter.
+TEST_F(CardWriterTest, AWindowsCardIsAnExeWithTheSamePicture) {
     const auto arithmetic = makePhoto("arithmetic", 560, 420);
     dir.write("arithmetic.jpg", arithmetic);
     struct Case {
         const char* platform;
         const char* output;
         const char* written;
-        bool recoded;
     };
     const Case cases[] = {
-        {"windows", "card", "card.exe", true},
-        {"windows", "CARD.EXE", "CARD.EXE", true},
-        {"linux", "card", "card", false},
+        {"windows", "card", "card.exe"},
+        {"windows", "CARD.EXE", "CARD.EXE"},
+        {"linux", "card", "card"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -205,10 +203,8 @@ TEST_F(CardWriterTest, AWindowsCardIsAnExeWithAPictureWindowsReads) {
         const auto t = reader.readTrailer();
         ASSERT_TRUE(t);
         const auto picture = reader.readPicture(*t).bytes;
-        EXPECT_EQ(picture != arithmetic, c.recoded);
-        EXPECT_EQ(isPlainJpeg(picture), c.recoded);
-        EXPECT_EQ(r.out.find("since Windows does not read its JPEG coding") != std::string::npos, c.recoded)
-            << r.out;
+        EXPECT_EQ(picture, arithmetic);
+        EXPECT_NE(r.out.find("appended as it is"), std::string::npos) << r.out;
         std::remove(dir.path(c.written).c_str());
     }
     const WriterRun shared = writer({"--for", "windows", "--shared-runtime", "-o", dir.path("card")});

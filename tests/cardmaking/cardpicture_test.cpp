@@ -231,7 +231,10 @@ TEST(CardPicture, LargePhotoShrinksIntoTheBoxKeepingItsShape) {
     EXPECT_FALSE(kept.scaled);
 }
 
-TEST(CardPicture, AWindowsCardGetsAJpegCodingWindowsReads) {
+// Every player decodes a JPEG with the same decoder, so a JPEG of any coding it reads goes on a card for
+// Linux or Windows as it is; only a web card, shown by the browser's decoder, gets one written anew
+// when its coding is one browsers lack.
+TEST(CardPicture, OnlyAWebCardGetsItsJpegWrittenAnewInACodingBrowsersRead) {
     struct Case {
         const char* kind;
         bool plain;
@@ -241,10 +244,11 @@ TEST(CardPicture, AWindowsCardGetsAJpegCodingWindowsReads) {
         SCOPED_TRACE(c.kind);
         const auto file = makePhoto(c.kind, 160, 120);
         EXPECT_EQ(isPlainJpeg(file), c.plain);
-        for (const CardPlatform platform : {CardPlatform::Linux, CardPlatform::Windows}) {
+        for (const CardPlatform platform : {CardPlatform::Linux, CardPlatform::Windows, CardPlatform::Web}) {
+            SCOPED_TRACE(static_cast<int>(platform));
             const PreparedPicture p = prepareCardPicture(file, PictureFit{false, {}}, 4, 4, platform);
             ASSERT_FALSE(p.refusal) << *p.refusal;
-            const bool recode = platform == CardPlatform::Windows && !c.plain && c.kind != std::string("bmp");
+            const bool recode = platform == CardPlatform::Web && !c.plain && c.kind != std::string("bmp");
             EXPECT_EQ(p.rewritten, recode);
             EXPECT_EQ(p.bytes == file, !recode);
             if (recode) {

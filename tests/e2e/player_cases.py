@@ -330,9 +330,14 @@ def png_bytes(width=8, height=8):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
+# The title a damaged card shows when it must show no box at all.
+NO_BOX = "no box"
+
+
 def damaged_cards(d, player_name="tilvaro", make_card=None, suffix=""):
-    """Each damaged card by name, with the message box title it must show (None: any outcome but a crash).
-    The cards are made on player_name by make_card(name, *options), d.make_card unless given."""
+    """Each damaged card by name, with the message box title it must show (None: any outcome but a crash;
+    NO_BOX: the card starts and greets with no box). The cards are made on player_name by
+    make_card(name, *options), d.make_card unless given."""
     picture, tune = picture_and_tune(d)
     player = read_file(os.path.join(d.bin, player_name))
     make_card = make_card or d.make_card
@@ -347,10 +352,15 @@ def damaged_cards(d, player_name="tilvaro", make_card=None, suffix=""):
 
     cards["bare player"] = (save("bare", player), None)
 
-    past_end = bytearray(read_file(make_card("past-end", "--picture", picture, "--tune", tune)))
+    # Sizes past the start of the file: what the file holds is read and unpacked, which is no picture
+    # and no tune, so the picture does not open and the tune does not sound.
+    whole = read_file(make_card("past-end", "--picture", picture, "--tune", tune))
+    past_end = bytearray(whole)
     past_end[-532 + 512:-532 + 516] = (0xFFFFFF00).to_bytes(4, "little")
-    # A size no picture the player opens can need is refused before anything is read.
-    cards["picture size past the file"] = (save("past-end", past_end), "^Zentrafo$")
+    cards["picture size past the file"] = (save("past-end", past_end), "^Tilvaro$")
+    tune_past_end = bytearray(whole)
+    tune_past_end[-532 + 516:-532 + 520] = (0xFFFFFF00).to_bytes(4, "little")
+    cards["tune size past the file"] = (save("tune-past-end", tune_past_end), NO_BOX)
 
     # The writer refuses the pictures below, so these cards are put together by hand.
     def hand_made(name, blob, is_bmp=0, cols=3, rows=3):
@@ -361,9 +371,12 @@ def damaged_cards(d, player_name="tilvaro", make_card=None, suffix=""):
     cards["truncated JPEG"] = (hand_made("cut-card", jpeg[:len(jpeg) // 2]), "^Tilvaro$")
     cards["truncated JPEG closed by an end marker"] = (hand_made("closed-card", jpeg[:len(jpeg) // 2] + b"\xff\xd9"),
                                                        "^Tilvaro$")
+    cards["JPEG of garbage data"] = (hand_made("garbage-jpeg-card", jpeg_of_garbage(jpeg)), "^Tilvaro$")
     # Small files whose headers claim pictures the player would need a gigabyte for.
     cards["JPEG header claiming 16384 x 3000"] = (hand_made("wide-card", jpeg_claiming(jpeg, 16384, 3000)),
                                                   "^Tilvaro$")
+    cards["JPEG header claiming 65500 x 65500"] = (hand_made("vast-card", jpeg_claiming(jpeg, 65500, 65500)),
+                                                   "^Tilvaro$")
     cards["RLE8 BMP claiming 8190 x 8190"] = (hand_made("rle-card", rle8_claiming(8190, 8190), is_bmp=1),
                                               "^Tilvaro$")
 
@@ -405,6 +418,16 @@ def jpeg_claiming(jpeg, width, height):
     return jpeg[:at + 5] + struct.pack(">HH", height, width) + jpeg[at + 9:]
 
 
+def jpeg_of_garbage(jpeg):
+    """The JPEG with its markers whole and the data of its first scan replaced by as many random bytes."""
+    at = jpeg.index(b"\xff\xda")
+    start = at + 2 + struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    end = jpeg.rindex(b"\xff\xd9")
+    rng = random.Random(27)
+    garbage = bytes(rng.randrange(256) for _ in range(end - start))
+    return jpeg[:start] + garbage + jpeg[end:]
+
+
 def rle8_claiming(width, height):
     """A run-length BMP of a kilobyte whose header claims width x height, each row ended properly."""
     stream = b"\0\0" * 400 + b"\0\1"
@@ -420,7 +443,12 @@ def case_damaged_cards(d):
     for name, (card, title) in running.items():
         try:
             game = card.game_window()
-            if title is not None:
+            if title == NO_BOX:
+                # Any box of the start-up comes before the greeting.
+                card.window(GREETING)
+                for other in ("^Tilvaro$", "^Zentrafo$"):
+                    check(not d.windows(other, card.pid), f"a box {other} came up")
+            elif title is not None:
                 answer(d, card, title, "Return")
             else:
                 for other in ("^Tilvaro$", "^Zentrafo$"):

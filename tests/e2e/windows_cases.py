@@ -1,6 +1,7 @@
 """End-to-end cases of the Windows player: real cards made by the card writer on tilvaro.exe, run under
 Wine on the private X desktop, driven with xdotool and read back from screenshots, the sound server and
 the system's own window texts. Run through run_case.py."""
+import gzip
 import os
 import re
 import signal
@@ -9,8 +10,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Image, TestFailure, board_image, bevelled, check, closeness, read_bmp, wait_for  # noqa: E402
-from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, damaged_cards,  # noqa: E402
+from desktop import Image, TestFailure, board_image, bevelled, check, read_bmp, wait_for  # noqa: E402
+from player_cases import (ARROW_FOR_GAP_MOVE, GREETING, MEMORY_LIMIT_MIB, NO_BOX, damaged_cards,  # noqa: E402
                           marked_picture, picture_and_tune, read_arrangement, read_file, rgb_of, solve)
 from window_cases import above, stacking  # noqa: E402
 from winedesktop import WINE, WineCard, WineDesktop  # noqa: E402
@@ -314,32 +315,27 @@ def case_windows_board_pixels(d):
                                                  f"({left}, {width} wide)")
     exit_card(d, card, game)
 
-    # A JPEG card within the decoders' tolerance of the Linux decode (libjpeg-turbo through ImageMagick).
-    # Windows' decoder brings the chroma up to full size its own way, so small saturated details differ
-    # by more than rounding; one row or column out of place differs far more (mean about 8, 99th
-    # percentile about 100 for this picture).
-    jpeg = d.path("photo.jpg")
-    d.tool("tilvaro-gen-picture", 320, 240, jpeg)
-    reference = d.path("photo.bmp")
-    subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
-    tiles = bevelled(read_bmp(reference), 3, 3)
-    expected = board_image(tiles, 3, 3, list(range(8)) + [None], (128, 128, 128))
-    card, game = start(d, d.make_windows_card("jpeg", "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
-                                              "--back-color", "#808080"))
-    dismiss_greeting(d, card)
-    left, top, _, _ = d.geometry(game)
-
-    def closest():
-        return min((closeness(d.grab(left, top + dy, expected.width, expected.height), expected), dy)
-                   for dy in range(0, 40))
-    try:
-        (mean, p99), _ = wait_for("the JPEG board on screen",
-                                  lambda: (lambda c: c if c[0][0] <= 2.0 and c[0][1] <= 20 else None)(closest()),
-                                  timeout=20)
-    except TestFailure:
-        raise TestFailure(f"the JPEG board is not within tolerance: (mean, 99th percentile), row = {closest()}")
-    print(f"JPEG board: mean channel difference {mean:.2f}, 99th percentile {p99}")
-    exit_card(d, card, game)
+    # JPEG cards pixel for pixel against the Linux decode (libjpeg-turbo through ImageMagick): both players
+    # decode with libjpeg-turbo of one version, so the boards are the same, and a card for Windows carries
+    # a JPEG of any coding that decoder reads as it is, arithmetic coding included.
+    for kind in ("baseline", "arithmetic"):
+        jpeg = d.path(f"{kind}.jpg")
+        if kind == "baseline":
+            d.tool("tilvaro-gen-picture", 320, 240, jpeg)
+        else:
+            d.tool("tilvaro-gen-photo", kind, 320, 240, jpeg)
+        reference = d.path(f"{kind}.bmp")
+        subprocess.run(["convert", jpeg, "-type", "TrueColor", "bmp3:" + reference], check=True, timeout=60)
+        tiles = bevelled(read_bmp(reference), 3, 3)
+        expected = board_image(tiles, 3, 3, list(range(8)) + [None], (128, 128, 128))
+        card_path = d.make_windows_card(kind, "--picture", jpeg, "--cols", 3, "--rows", 3, "--mode", 1,
+                                        "--back-color", "#808080")
+        picture = read_file(jpeg)
+        check(read_file(card_path)[-532 - len(picture):-532] == picture, f"the {kind} JPEG was not carried as it is")
+        card, game = start(d, card_path)
+        dismiss_greeting(d, card)
+        find_board(d, card, game, expected)
+        exit_card(d, card, game)
 
 
 @windows_case
@@ -463,13 +459,14 @@ def case_windows_tune(d):
     check(events()[-1] == ["close"] or ["close"] in events()[-3:], "the tune was not closed at the exit")
 
 
+# A card whose picture's header claims a size no player holds.
+FORGED_SIZE = "JPEG header claiming 65500 x 65500"
+
+
 @windows_case
 def case_windows_damaged_cards(d):
     cards = damaged_cards(d, "tilvaro.exe", lambda name, *o: d.make_windows_card(name, *o), ".exe")
-    # Windows' decoder reads a JPEG whose data stops at an early end marker as a whole picture, the
-    # missing part grey, and says nothing of it; the player has no way to learn that the data ended early.
-    path, _ = cards["truncated JPEG closed by an end marker"]
-    cards["truncated JPEG closed by an end marker"] = (path, None)
+    check(FORGED_SIZE in cards, f"no card named {FORGED_SIZE!r} among the damaged cards")
     # A few cards at a time: a dozen Wine programs starting at once on a loaded machine keep one
     # another from their windows and keys for longer than a case can wait.
     names = list(cards)
@@ -478,8 +475,11 @@ def case_windows_damaged_cards(d):
 
 
 def check_damaged_cards(d, cards, first):
-    """Starts the cards together; each shows its box (title) or any outcome but a crash (None), and
-    goes on running with its game window, within its memory, with nothing it was not given."""
+    """Starts the cards together; each shows its box (title), greets with no box (NO_BOX) or has any
+    outcome but a crash (None), and goes on running with its game window, within its memory, with
+    nothing it was not given."""
+    temp = d.temp_folder()
+    before = set(os.listdir(temp))
     # Wine says why a card ended only with its errors on.
     running = {name: (d.run_windows_card(path, name=f"damaged{first + i}", debug="fixme-all"), title)
                for i, (name, (path, title)) in enumerate(cards.items())}
@@ -490,7 +490,7 @@ def check_damaged_cards(d, cards, first):
         try:
             games[name] = card.window(GAME)
             if title is not None:
-                card.window(title)
+                card.window(GREETING if title == NO_BOX else title)
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
     seen = {"windows": None, "since": time.monotonic()}
@@ -506,7 +506,10 @@ def check_damaged_cards(d, cards, first):
     for name in order:
         card, title = running[name]
         try:
-            if title is not None:
+            if title == NO_BOX:
+                for other in ("^Tilvaro$", "^Zentrafo$"):
+                    check(not d.windows(other, card.pid), f"a box {other} came up")
+            elif title is not None:
                 answer(d, card, title, "Return")
                 # The board failed, but the card was read: its greeting follows the box, and is put
                 # away before it can come up over the next card's box.
@@ -518,13 +521,24 @@ def check_damaged_cards(d, cards, first):
                 if d.windows(other, card.pid):
                     answer(d, card, other, "Return")
             time.sleep(0.3)
-            check(card.alive(), f"the card ended with exit code {card.process.poll()}")
+            ended = card.process.poll()
+            # In hexadecimal, as Windows' own codes read (0xc0000005 an access violation).
+            check(ended is None, f"the card ended with exit code {ended:#x}" if ended is not None else "")
             check(card.shows(games[name]), "the game window went away")
             rss = card.rss_mib()
             check(rss < MEMORY_LIMIT_MIB, f"the card holds {rss:.0f} MiB")
             card.check_clean()
         except TestFailure as e:
             raise TestFailure(f"{name}: {e}\n{card.stderr()[-2000:]}")
+
+    # The forged size never reached a decoder: that card ends as any other and takes its folder with it.
+    if FORGED_SIZE in running:
+        card, _ = running[FORGED_SIZE]
+        held = set(os.listdir(temp)) - before
+        exit_card(d, card, games[FORGED_SIZE])
+        left = set(os.listdir(temp)) - before
+        check(len(held - left) == 1 and left <= held,
+              f"{FORGED_SIZE}: %TEMP% held {sorted(held)} and now {sorted(left)}")
     for card, _ in running.values():
         card.process.kill()
         card.process.wait()
@@ -533,7 +547,8 @@ def check_damaged_cards(d, cards, first):
 @windows_case
 def case_windows_licences_and_version(d):
     """A card carries the notices of the runtime linked into it, from the copyright files of the
-    packages that hold that runtime, and names its rights holder in its version information."""
+    packages that hold that runtime, and libjpeg-turbo's from its source package, and names its rights
+    holder in its version information."""
     card_path = d.make_windows_card("card", "--picture", picture_and_tune(d)[0])
     # Redirected to a file, as "card.exe --licences > licences.txt" does. Not to a pipe: the Wine
     # services that the first program of a case starts would hold it open past the card's end.
@@ -554,6 +569,19 @@ def case_windows_licences_and_version(d):
             check(f.read() in text, f"{notice} is not carried whole")
     for words in ("GCC RUNTIME LIBRARY EXCEPTION", "winpthreads", "mingw-w64-crt"):
         check(words in text, f"the notices never mention {words!r}")
+    # libjpeg-turbo's two notices, each whole: the IJG's licence as the Linux player's libjpeg-turbo of
+    # the same version ships it, and libjpeg-turbo's own, which names its BSD licence.
+    jpeg = {name: text.partition(f"\n==== libjpeg-turbo: {name} ====\n\n")[2].partition("\n==== ")[0]
+            for name in ("README.ijg", "LICENSE.md")}
+    with gzip.open("/usr/share/doc/libjpeg62-turbo-dev/README.ijg.gz", "rt", encoding="utf-8") as f:
+        check(jpeg["README.ijg"] == f.read(), "libjpeg-turbo's README.ijg is not carried whole")
+    check(jpeg["LICENSE.md"].startswith("libjpeg-turbo Licenses\n") and
+          "Redistribution and use in source and binary forms" in jpeg["LICENSE.md"] and
+          jpeg["LICENSE.md"].rstrip().endswith("derived from their software."),
+          "libjpeg-turbo's LICENSE.md is not carried whole")
+    opening = " ".join(text.partition("\n==== ")[0].split())
+    check("This software is based in part on the work of the Independent JPEG Group." in opening,
+          "the notices' opening does not credit the Independent JPEG Group")
 
     # Started without a console or a redirected output, as from Explorer: the text goes to a file
     # beside the card, and a box says where.

@@ -51,6 +51,28 @@ def cached_prefix():
     return prefix
 
 
+def hold_prefix(prefix, timeout=240):
+    """The kept prefix for this case alone, held until the returned file is closed. Every program of a
+    prefix runs on one wine server, and a case ends that server with all that runs on it; the cases
+    of two suites running at once on one machine (two build trees) would end each other's cards and
+    find each other's folders in %TEMP%, so each waits for the other's case to end."""
+    lock = open(prefix + ".inuse", "w")
+    deadline = time.monotonic() + timeout
+    waited = False
+    while True:
+        try:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            return lock
+        except BlockingIOError:
+            if time.monotonic() > deadline:
+                lock.close()
+                raise TestFailure(f"the Wine prefix {prefix} stayed in use by another case for {timeout} s")
+            if not waited:
+                print(f"waiting for another case to finish with the Wine prefix {prefix}")
+                waited = True
+            time.sleep(0.5)
+
+
 class WineDesktop(Desktop):
     """Xvfb and openbox as for every case, with Wine and a sound server beside them."""
 
@@ -58,8 +80,10 @@ class WineDesktop(Desktop):
         if not wine_present():
             shutil.rmtree(self.work, ignore_errors=True)
             raise SystemExit(f"SKIP: Wine is not installed ({WINE} is missing)")
+        prefix = cached_prefix()
+        self.prefix_lock = hold_prefix(prefix)
         super().__enter__()
-        self.prefix = cached_prefix()
+        self.prefix = prefix
         self.pulse = self.path("pulse")
         os.makedirs(self.pulse, mode=0o700)
         self._spawn(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
@@ -75,7 +99,10 @@ class WineDesktop(Desktop):
     def __exit__(self, *exc):
         if getattr(self, "prefix", None):
             subprocess.run([WINESERVER, "-k"], env=self.wine_env(), capture_output=True, timeout=30)
-        return super().__exit__(*exc)
+        try:
+            return super().__exit__(*exc)
+        finally:
+            self.prefix_lock.close()
 
     def wine_env(self, debug="-all", overrides="", **extra):
         env = self.env(WINEPREFIX=self.prefix, WINEDEBUG=debug, WINEDLLOVERRIDES=DLL_OVERRIDES + overrides,

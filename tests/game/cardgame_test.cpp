@@ -27,25 +27,49 @@ CardRead Unreadable() {
 
 CardRead WithPictureError() {
     CardRead card = Card(5000, 300);
-    card.picture = PayloadRead{true, false, {}};
+    card.picture = PayloadRead{true, false, false, {}};
     return card;
 }
 
 CardRead WithPictureBeyondItsBound() {
     CardRead card = Card(5000, 300);
-    card.picture = PayloadRead{false, true, {}};
+    card.picture = PayloadRead{false, true, false, {}};
     return card;
 }
 
 CardRead WithTuneBeyondItsBound() {
     CardRead card = Card(5000, 300);
-    card.tune = PayloadRead{false, true, {}};
+    card.tune = PayloadRead{false, true, false, {}};
     return card;
 }
 
 CardRead WithTuneError() {
     CardRead card = Card(5000, 300);
-    card.tune = PayloadRead{true, false, {}};
+    card.tune = PayloadRead{true, false, false, {}};
+    return card;
+}
+
+// The trailer declares more than the file holds before it: the bytes there are read, and no more.
+CardRead WithPictureCutShort() {
+    CardRead card = Card(5000, 300);
+    card.picture.cutShort = true;
+    card.picture.bytes.resize(1200);
+    card.pictureDecodable = false;
+    card.tune = PayloadRead{};
+    return card;
+}
+
+CardRead WithTuneCutShort() {
+    CardRead card = Card(5000, 300);
+    card.tune.cutShort = true;
+    card.tune.bytes.resize(40);
+    return card;
+}
+
+// Whole, but its header names a picture beyond the player's bounds, or none of its kind.
+CardRead WithPictureRefusedByItsHeader() {
+    CardRead card = Card(5000, 300);
+    card.pictureDecodable = false;
     return card;
 }
 
@@ -77,7 +101,7 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
          false,
          false,
          false},
-        {"the picture cut short",
+        {"a picture the file cannot give",
          WithPictureError(),
          false,
          "",
@@ -86,7 +110,7 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
          false,
          false,
          false},
-        {"the tune cut short",
+        {"a tune the file cannot give",
          WithTuneError(),
          false,
          "",
@@ -95,7 +119,7 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
          false,
          false,
          false},
-        {"a picture declared beyond its bound",
+        {"a picture beyond its bound, all of it in the file",
          WithPictureBeyondItsBound(),
          false,
          "",
@@ -104,7 +128,7 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
          false,
          false,
          false},
-        {"a tune declared beyond its bound",
+        {"a tune beyond its bound, all of it in the file",
          WithTuneBeyondItsBound(),
          false,
          "",
@@ -123,6 +147,34 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
          true,
          false,
          false},
+        // Damaged as any picture that does not open, never as a payload.
+        {"a picture declared past the start of the file",
+         WithPictureCutShort(),
+         false,
+         "",
+         true,
+         {"message Unable to open " + jpeg + "."},
+         true,
+         false,
+         false},
+        {"a picture whose header the player refuses",
+         WithPictureRefusedByItsHeader(),
+         false,
+         "",
+         true,
+         {"message Unable to open " + jpeg + "."},
+         true,
+         false,
+         false},
+        {"a tune declared past the start of the file",
+         WithTuneCutShort(),
+         false,
+         "",
+         true,
+         {},
+         true,
+         true,
+         true},
         {"no private folder",
          Card(5000, 0),
          true,
@@ -175,6 +227,20 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
         fake.game.FormClose();
         EXPECT_TRUE(fake.files.Written.empty());
         EXPECT_TRUE(fake.files.Folders.empty());
+    }
+}
+
+// A picture the card read found damaged is written out as the card holds it, and reported as one that
+// does not open, without a decoder ever seeing it, however often it is tried.
+TEST(CardGameStartUp, ADamagedPictureIsWrittenOutAndNeverDecoded) {
+    for (const CardRead& card : {WithPictureCutShort(), WithPictureRefusedByItsHeader()}) {
+        FakeGame fake;
+        fake.Start(card);
+        EXPECT_EQ(fake.files.Written.at("/tmp/tilvaro-1/tilvaro.jpg"), card.picture.bytes.size());
+        EXPECT_FALSE(fake.game.PreparePicture(fake.game.PictureFile));
+        EXPECT_EQ(fake.frontEnd.PicturesRead, 0);
+        EXPECT_EQ(fake.game.PictureFile.Kind, CardPictureKind::Jpeg);
+        EXPECT_FALSE(fake.game.LoadedPicture.has_value());
     }
 }
 

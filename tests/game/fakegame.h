@@ -91,9 +91,9 @@ public:
     void HideThumbnail() override { Log.push_back("thumbnail hidden"); }
     void ShowAbout() override { Log.push_back("about"); }
     void CloseWindow() override { Log.push_back("close"); }
-    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override {
+    std::optional<GamePicture> ReadPicture(const std::string& path, CardPictureKind kind) override {
         ++PicturesRead;
-        Log.push_back(std::string("read ") + (format == PictureFormat::Bmp ? "bmp " : "jpeg ") + path);
+        Log.push_back(std::string("read ") + (kind == CardPictureKind::Bmp ? "bmp " : "jpeg ") + path);
         if (!PictureReadable)
             return std::nullopt;
         return Picture(PictureWidth, PictureHeight);
@@ -216,6 +216,7 @@ inline CardRead Card(uint32_t pictureSize, uint32_t musicSize, bool bmp = false)
     trailer.BackColor = 0x102030;
     card.trailer = trailer;
     card.picture.bytes.assign(pictureSize, 0xAB);
+    card.pictureDecodable = pictureSize != 0;
     card.tune.bytes.assign(musicSize, 0xCD);
     return card;
 }

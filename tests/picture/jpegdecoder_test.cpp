@@ -1,5 +1,6 @@
 // JPEG decoding: real pictures made here with libjpeg, and damaged or hostile ones.
 #include "picture/jpegencoder.h"
+#include "picture/jpegfile.h"
 #include "picture/picturedecoder.h"
 
 #include <cstdio>

@@ -57,8 +57,8 @@ bool printCard(const std::string& readerPath, const std::string& path, std::ostr
         return false;
     }
     const auto trailer = reader.readTrailer();
-    const PayloadRead picture = trailer ? reader.readPicture(*trailer) : PayloadRead{true, false, {}};
-    const PayloadRead tune = trailer ? reader.readTune(*trailer) : PayloadRead{true, false, {}};
+    const PayloadRead picture = trailer ? reader.readPicture(*trailer) : PayloadRead{true, false, false, {}};
+    const PayloadRead tune = trailer ? reader.readTune(*trailer) : PayloadRead{true, false, false, {}};
     if (!trailer || picture.ioError || tune.ioError) {
         error = "cannot read the card '" + path + "': read error";
         return false;

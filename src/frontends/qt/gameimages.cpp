@@ -17,6 +17,12 @@ std::optional<GamePicture> GamePictureOf(std::optional<DecodedPicture> decoded) 
     return GamePicture{decoded->width, decoded->height, std::move(decoded->rgb)};
 }
 
+std::optional<GamePicture> DecodeCardPicture(CardPictureKind kind, const std::vector<uint8_t>& bytes) {
+    if (kind != CardPictureKind::Jpeg)
+        return std::nullopt;
+    return GamePictureOf(decodeJpegChecked(bytes.data(), bytes.size(), 1, PixelLayout::Xrgb32).picture);
+}
+
 std::optional<GamePicture> GamePictureOf(const QImage& image) {
     if (image.isNull())
         return std::nullopt;

@@ -34,7 +34,7 @@ TRect ToTRect(const QRect& r) {
 
 TFormMain::TFormMain(PlatformServices services, QWidget* parent)
     : QMainWindow(parent), MediaPlayer(std::move(services.mediaPlayer)), dialogs(services.dialogs),
-      shell(services.shell), files(std::move(services.cardPath), std::move(services.readCardContents)),
+      shell(services.shell), files(std::move(services.cardPath), std::move(services.readCardAhead)),
       afterFirstPaint(std::move(services.afterFirstPaint)) {
     const GameWindowLayout& layout = TheGameWindow();
     setWindowTitle(QString::fromStdString(layout.Title));

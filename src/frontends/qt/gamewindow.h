@@ -4,7 +4,6 @@
 
 #include "game/cardgame.h"
 #include "game/gamefrontend.h"
-#include "frontends/qt/cardcontents.h"
 #include "frontends/qt/playerfiles.h"
 
 #include <QImage>
@@ -41,9 +40,9 @@ struct PlatformServices {
     std::string cardPath;
     // Runs once, after the first board has been painted (the tune player warms up there).
     std::function<void()> afterFirstPaint;
-    // The card's contents, when something reads them ahead; otherwise the window reads cardPath
-    // itself once it shows.
-    std::function<CardContents()> readCardContents;
+    // The card and its picture, when something reads them ahead; otherwise the window reads
+    // cardPath itself once it shows.
+    std::function<CardAhead()> readCardAhead;
 };
 
 class TFormMain : public QMainWindow, private GameFrontEnd {
@@ -124,7 +123,7 @@ private:
     void HideThumbnail() override;
     void ShowAbout() override;
     void CloseWindow() override;
-    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override;
+    std::optional<GamePicture> ReadPicture(const std::string& path, CardPictureKind kind) override;
     GamePicture DrawNumericPicture(const NumericPicture& picture) override;
     std::vector<uint8_t> ClickSound() override;
 

@@ -4,15 +4,16 @@
 #include "frontends/qt/gameimages.h"
 #include "frontends/qt/board/numericdrawing.h"
 #include "picture/bmpreader.h"
+#include "picture/jpegfile.h"
 #include "picture/picturedecoder.h"
 
 #include <QFile>
 
-std::optional<GamePicture> TFormMain::ReadPicture(const std::string& path, PictureFormat format) {
-    if (format == PictureFormat::Bmp)
+std::optional<GamePicture> TFormMain::ReadPicture(const std::string& path, CardPictureKind kind) {
+    if (kind == CardPictureKind::Bmp)
         return GamePictureOf(readBmpFile(QString::fromStdString(path)));
-    if (std::optional<DecodedPicture> ahead = files.TakeDecodedPicture())
-        return GamePictureOf(std::move(ahead));
+    if (std::optional<GamePicture> ahead = files.TakeDecodedPicture())
+        return ahead;
     return GamePictureOf(decodeJpegFile(path, PixelLayout::Xrgb32));
 }
 

@@ -4,8 +4,8 @@
 #include "desktop/shell.h"
 #include "desktop/terminationsignals.h"
 #include "desktop/tilvaroapplication.h"
-#include "frontends/qt/cardcontents.h"
 #include "frontends/qt/cardlocation.h"
+#include "frontends/qt/gameimages.h"
 #include "frontends/qt/gamewindow.h"
 #include "frontends/qt/greetingwindow.h"
 #include "frontends/qt/licences.h"
@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     // Where the card is comes first: a portable card's launcher hands it over in the environment,
     // which is changed only while this is the one thread.
     const std::string cardPath = CardFilePath();
-    auto cardAhead = std::async(std::launch::async, ReadCardContents, cardPath);
+    auto cardAhead =
+        std::async(std::launch::async, [cardPath] { return ReadCardFile(cardPath, DecodeCardPicture); });
 
     TilvaroApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tilvaro"));

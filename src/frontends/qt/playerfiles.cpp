@@ -1,19 +1,20 @@
 // The game's files on Linux.
 #include "frontends/qt/playerfiles.h"
 
+#include "frontends/qt/gameimages.h"
 #include "process/heldtempfolder.h"
 #include "process/tempfolder.h"
 
 #include <cstdio>
 #include <utility>
 
-PlayerFiles::PlayerFiles(std::string cardPath, std::function<CardContents()> readAhead)
+PlayerFiles::PlayerFiles(std::string cardPath, std::function<CardAhead()> readAhead)
     : cardPath(std::move(cardPath)), readAhead(std::move(readAhead)) {}
 
 CardRead PlayerFiles::ReadCard() {
-    CardContents contents = readAhead ? readAhead() : ReadCardContents(cardPath);
-    decodedPicture = std::move(contents.decodedPicture);
-    return CardRead{std::move(contents.trailer), std::move(contents.picture), std::move(contents.tune)};
+    CardAhead ahead = readAhead ? readAhead() : ReadCardFile(cardPath, DecodeCardPicture);
+    decodedPicture = std::move(ahead.picture);
+    return std::move(ahead.card);
 }
 
 std::string PlayerFiles::CreatePrivateFolder() {
@@ -39,6 +40,6 @@ void PlayerFiles::RemoveEmptyFolder(const std::string& path) {
     removeEmptyFolder(path);
 }
 
-std::optional<DecodedPicture> PlayerFiles::TakeDecodedPicture() {
+std::optional<GamePicture> PlayerFiles::TakeDecodedPicture() {
     return std::exchange(decodedPicture, std::nullopt);
 }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/gamefiles.h"
-#include "frontends/qt/cardcontents.h"
+#include "game/gamepicture.h"
 
 #include <functional>
 #include <optional>
@@ -11,7 +11,7 @@
 
 class PlayerFiles : public GameFiles {
 public:
-    PlayerFiles(std::string cardPath, std::function<CardContents()> readAhead);
+    PlayerFiles(std::string cardPath, std::function<CardAhead()> readAhead);
 
     CardRead ReadCard() override;
     std::string CreatePrivateFolder() override;
@@ -20,10 +20,10 @@ public:
     void RemoveEmptyFolder(const std::string& path) override;
 
     // The card's JPEG picture as decoded with the card, taken by the first reading of that picture.
-    std::optional<DecodedPicture> TakeDecodedPicture();
+    std::optional<GamePicture> TakeDecodedPicture();
 
 private:
     std::string cardPath;
-    std::function<CardContents()> readAhead;
-    std::optional<DecodedPicture> decodedPicture;
+    std::function<CardAhead()> readAhead;
+    std::optional<GamePicture> decodedPicture;
 };

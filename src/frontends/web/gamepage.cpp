@@ -160,7 +160,7 @@ void GamePage::CloseWindow() {
     js_close_window();
 }
 
-std::optional<GamePicture> GamePage::ReadPicture(const std::string& path, PictureFormat) {
+std::optional<GamePicture> GamePage::ReadPicture(const std::string& path, CardPictureKind) {
     // The browser decodes pictures only asynchronously: the card's own picture was decoded before
     // the game started, and the game reads no other file than the one it unpacked it to.
     struct stat unpacked {};

@@ -55,7 +55,7 @@ private:
     void HideThumbnail() override;
     void ShowAbout() override;
     void CloseWindow() override;
-    std::optional<GamePicture> ReadPicture(const std::string& path, PictureFormat format) override;
+    std::optional<GamePicture> ReadPicture(const std::string& path, CardPictureKind kind) override;
     GamePicture DrawNumericPicture(const NumericPicture& picture) override;
     std::vector<uint8_t> ClickSound() override;
 

@@ -66,11 +66,11 @@ EMSCRIPTEN_KEEPALIVE void tv_load_card(const uint8_t* bytes, std::size_t size) {
     page->Files().ReadAhead();
 }
 
-// The picture the browser is to decode: its bytes (null when there is none) and whether it is a BMP.
+// The picture the browser is to decode: its bytes (null when there is none, or when the player's own
+// header check refused it, so the browser's decoder never sees a forged size) and whether it is a BMP.
 EMSCRIPTEN_KEEPALIVE const uint8_t* tv_picture_bytes() {
     const CardRead& card = page->Files().Ahead();
-    if (!card.trailer || card.trailer->PictureSize == 0 || card.picture.failed() ||
-        card.picture.bytes.empty())
+    if (!card.pictureDecodable)
         return nullptr;
     return card.picture.bytes.data();
 }
@@ -80,8 +80,7 @@ EMSCRIPTEN_KEEPALIVE std::size_t tv_picture_size() {
 }
 
 EMSCRIPTEN_KEEPALIVE int tv_picture_is_bmp() {
-    const CardRead& card = page->Files().Ahead();
-    return card.trailer && card.trailer->PictureIsBmp != 0 ? 1 : 0;
+    return page->Files().Ahead().pictureKind() == CardPictureKind::Bmp ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const uint8_t* tv_stone_bytes() {

@@ -1,7 +1,7 @@
-// The card read in the order every player reads it, and files in the page's memory.
+// The card read by the rule every player reads it by, and files in the page's memory.
 #include "pagefiles.h"
 
-#include "card/cardreader.h"
+#include "game/cardread.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -10,20 +10,7 @@
 #include <utility>
 
 void PageFiles::ReadAhead() {
-    card = CardRead{};
-    CardReader reader;
-    if (!reader.open(kPageCardPath))
-        return;
-    card.trailer = reader.readTrailer();
-    if (!card.trailer)
-        return;
-    if (card.trailer->PictureSize != 0) {
-        card.picture = reader.readPicture(*card.trailer);
-        if (card.picture.ioError)
-            return;
-    }
-    if (card.trailer->MusicSize != 0)
-        card.tune = reader.readTune(*card.trailer);
+    card = ReadCardFile(kPageCardPath).card;
 }
 
 CardRead PageFiles::ReadCard() {

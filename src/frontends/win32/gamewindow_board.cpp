@@ -89,10 +89,10 @@ void TFormMain::KeepOnWorkArea() {
         CentreOnWorkArea();
 }
 
-std::optional<GamePicture> TFormMain::ReadPicture(const std::string& path, PictureFormat format) {
+std::optional<GamePicture> TFormMain::ReadPicture(const std::string& path, CardPictureKind kind) {
     if (std::optional<GamePicture> ahead = files.TakeDecodedPicture())
         return ahead;
-    return ReadWicPicture(path, format);
+    return ReadWicPicture(path, kind);
 }
 
 GamePicture TFormMain::DrawNumericPicture(const NumericPicture& numbers) {

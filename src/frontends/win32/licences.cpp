@@ -1,4 +1,4 @@
-// "tilvaro.exe --licences": the runtime's notices, wherever they can be read.
+// "tilvaro.exe --licences": the notices of what is linked into the player, wherever they can be read.
 #include "licences.h"
 
 #include "game/gametexts.h"

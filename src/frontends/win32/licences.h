@@ -1,4 +1,5 @@
-// The notices of the runtime linked into the Windows player, for "tilvaro.exe --licences".
+// The notices of the runtime and of libjpeg-turbo linked into the Windows player, for
+// "tilvaro.exe --licences".
 #pragma once
 
 // Writes the notices, which the program carries as a resource, where the person who asked can read

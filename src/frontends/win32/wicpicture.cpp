@@ -1,17 +1,18 @@
-// Decoding pictures with the Windows Imaging Component.
+// Decoding the card's pictures on Windows: JPEG through libjpeg-turbo, BMP through the Windows
+// Imaging Component.
 #include "wicpicture.h"
 
-#include "picture/picturefault.h"
+#include "card/picturebounds.h"
+#include "card/pictureheader.h"
+#include "picture/picturedecoder.h"
 #include "widetext.h"
 
 #include <windows.h>
+#include <objbase.h>
+#include <utility>
 #include <wincodec.h>
 
 namespace {
-
-// The largest files the player reads, as on every system.
-constexpr uint64_t kMaxJpegBytes = 256u * 1024 * 1024;
-constexpr uint64_t kMaxBmpBytes = 512u * 1024 * 1024;
 
 // Releases a COM interface when it goes out of scope.
 template <class T> class ComRef {
@@ -53,17 +54,17 @@ bool ReadWholeFile(const std::string& path, uint64_t limit, std::vector<uint8_t>
     return ok;
 }
 
-} // namespace
-
-std::optional<GamePicture> ReadWicPicture(const std::string& path, PictureFormat format) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, format == PictureFormat::Bmp ? kMaxBmpBytes : kMaxJpegBytes, bytes))
+std::optional<GamePicture> DecodeJpeg(const std::vector<uint8_t>& bytes) {
+    std::optional<DecodedPicture> decoded =
+        decodeJpegChecked(bytes.data(), bytes.size(), 1, PixelLayout::Xrgb32).picture;
+    if (!decoded || decoded->bytesPerPixel != GamePicture::BytesPerPixel)
         return std::nullopt;
-    return DecodeWicPicture(bytes, format);
+    return GamePicture{decoded->width, decoded->height, std::move(decoded->rgb)};
 }
 
-std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, PictureFormat format) {
-    if (bytes.empty() || bytes.size() > 0xFFFFFFFFu)
+// The COM library must be joined on this thread.
+std::optional<GamePicture> DecodeBmp(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t height) {
+    if (bytes.size() > 0xFFFFFFFFu)
         return std::nullopt;
     ComRef<IWICImagingFactory> factory;
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -76,19 +77,16 @@ std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, P
         return std::nullopt;
     // The decoder of the file's kind, so a file is only ever read as what the card says it is.
     ComRef<IWICBitmapDecoder> decoder;
-    const CLSID& kind = format == PictureFormat::Bmp ? CLSID_WICBmpDecoder : CLSID_WICJpegDecoder;
-    if (FAILED(CoCreateInstance(kind, nullptr, CLSCTX_INPROC_SERVER, IID_IWICBitmapDecoder,
+    if (FAILED(CoCreateInstance(CLSID_WICBmpDecoder, nullptr, CLSCTX_INPROC_SERVER, IID_IWICBitmapDecoder,
                                 reinterpret_cast<void**>(decoder.Put()))) ||
         FAILED(decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand)))
         return std::nullopt;
     ComRef<IWICBitmapFrameDecode> frame;
-    UINT width = 0;
-    UINT height = 0;
-    if (FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(frame->GetSize(&width, &height)))
-        return std::nullopt;
-    // The header's claim is checked before a single pixel is held for it.
-    if (width == 0 || height == 0 || width > static_cast<UINT>(kMaxPictureSide) ||
-        height > static_cast<UINT>(kMaxPictureSide) || uint64_t{width} * height > kMaxPicturePixels)
+    UINT frameWidth = 0;
+    UINT frameHeight = 0;
+    // The decoder must see the size the header check saw.
+    if (FAILED(decoder->GetFrame(0, frame.Put())) || FAILED(frame->GetSize(&frameWidth, &frameHeight)) ||
+        frameWidth != width || frameHeight != height)
         return std::nullopt;
     ComRef<IWICBitmapSource> converted;
     if (FAILED(WICConvertBitmapSource(GUID_WICPixelFormat32bppBGR, frame.Get(), converted.Put())))
@@ -99,5 +97,29 @@ std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, P
     if (FAILED(converted->CopyPixels(&all, static_cast<UINT>(picture.Stride()),
                                      static_cast<UINT>(picture.Pixels.size()), picture.Pixels.data())))
         return std::nullopt;
+    return picture;
+}
+
+} // namespace
+
+std::optional<GamePicture> ReadWicPicture(const std::string& path, CardPictureKind kind) {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, kind == CardPictureKind::Bmp ? kMaxBmpFileSize : kMaxJpegFileSize, bytes))
+        return std::nullopt;
+    return DecodeWindowsPicture(kind, bytes);
+}
+
+std::optional<GamePicture> DecodeWindowsPicture(CardPictureKind kind, const std::vector<uint8_t>& bytes) {
+    // The header's claim is checked before any decoder sees a byte: a platform decoder may take a
+    // forged size at its word, and decode or allocate for it before saying anything.
+    const PictureHeader header = ReadPictureHeader(kind, bytes);
+    if (!header.fits())
+        return std::nullopt;
+    if (kind == CardPictureKind::Jpeg)
+        return DecodeJpeg(bytes);
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    std::optional<GamePicture> picture = DecodeBmp(bytes, header.width, header.height);
+    if (SUCCEEDED(com))
+        CoUninitialize();
     return picture;
 }

@@ -1,8 +1,10 @@
-// The card's picture through the Windows Imaging Component: a JPEG or a BMP, chosen by the file's
-// kind and never by its content, decoded into the game's 32-bit layout.
+// The card's picture as the Windows player reads it: a JPEG through libjpeg-turbo with the decoder
+// every player uses (picture/picturedecoder.h), a BMP through the Windows Imaging Component, chosen
+// by the kind the card names and never by the file's content. Either goes to its decoder only after
+// the player's own header check (card/pictureheader.h), into the game's 32-bit layout.
 #pragma once
 
-#include "game/gamefrontend.h"
+#include "card/cardpicturekind.h"
 #include "game/gamepicture.h"
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <vector>
 
 // nullopt when the file cannot be read, is not a picture of its kind, does not decode whole, or
-// claims more pixels than the player holds. The COM library must be initialised on this thread.
-std::optional<GamePicture> ReadWicPicture(const std::string& path, PictureFormat format);
-std::optional<GamePicture> DecodeWicPicture(const std::vector<uint8_t>& bytes, PictureFormat format);
+// claims more pixels than the player holds. Safe on any thread: a bitmap's decode joins the COM
+// library on its own terms.
+std::optional<GamePicture> ReadWicPicture(const std::string& path, CardPictureKind kind);
+std::optional<GamePicture> DecodeWindowsPicture(CardPictureKind kind, const std::vector<uint8_t>& bytes);

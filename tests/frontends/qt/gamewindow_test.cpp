@@ -170,7 +170,8 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     // The lock tells a later card that this one still runs.
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.jpg", "tilvaro.lock", "tilvaro.mid"}));
     EXPECT_EQ(std::filesystem::file_size(form->Game->TempDir + "tilvaro.jpg"), spec.picture.size());
-    EXPECT_EQ(form->Game->PictureFile, form->Game->TempDir + "tilvaro.jpg");
+    EXPECT_EQ(form->Game->PictureFile,
+              (BoardPicture{CardPictureKind::Jpeg, form->Game->TempDir + "tilvaro.jpg"}));
     EXPECT_EQ(form->Game->MusicFile, form->Game->TempDir + "tilvaro.mid");
     EXPECT_TRUE(dialogs.shown.empty());
 
@@ -241,8 +242,8 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     spec.rows = 3;
     Start(spec);
 
-    EXPECT_EQ(form->Game->PictureFile, "Numeric");
-    EXPECT_EQ(form->Game->LoadedPicture, std::string("Numeric"));
+    EXPECT_EQ(form->Game->PictureFile, BoardPicture{});
+    EXPECT_EQ(form->Game->LoadedPicture, BoardPicture{});
     EXPECT_TRUE(form->Game->MusicFile.empty());
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.lock"}));
     EXPECT_FALSE(form->MusiconMenu->isEnabled());
@@ -640,17 +641,28 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
     }
+    std::vector<uint8_t> huge = EncodeJpeg(picture);
+    for (std::size_t i = 0; i + 9 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+            huge[i + 5] = huge[i + 7] = 0xFF;
+            huge[i + 6] = huge[i + 8] = 0xDC;
+            break;
+        }
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         bool bmp;
         int8_t size;
+        std::optional<uint32_t> declared;
     };
     const Case cases[] = {
-        {"truncated JPEG", cut, false, 4},
-        {"PNG inside", {png.begin(), png.end()}, false, 4},
-        {"garbage BMP", std::vector<uint8_t>(200, 0x42), true, 4},
-        {"2 x 2 picture on 20 x 20", EncodeBmp(TestPicture(2, 2)), true, 20},
+        {"truncated JPEG", cut, false, 4, std::nullopt},
+        {"PNG inside", {png.begin(), png.end()}, false, 4, std::nullopt},
+        {"garbage BMP", std::vector<uint8_t>(200, 0x42), true, 4, std::nullopt},
+        {"2 x 2 picture on 20 x 20", EncodeBmp(TestPicture(2, 2)), true, 20, std::nullopt},
+        {"JPEG claiming 65500 x 65500", huge, false, 4, std::nullopt},
+        // What the file holds is unpacked as it is, and is no picture.
+        {"picture declared past the start of the file", EncodeJpeg(picture), false, 4, 0x7FFFFFF0u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -662,10 +674,11 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         spec.pictureIsBmp = c.bmp;
         spec.cols = c.size;
         spec.rows = c.size;
+        spec.declaredPictureSize = c.declared;
         Start(spec);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text,
-                  QString::fromStdString("Unable to open " + form->Game->PictureFile + "."));
+                  QString::fromStdString("Unable to open " + form->Game->PictureFile.Path + "."));
         EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
         EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
         EXPECT_FALSE(form->ScrambleMenu->isEnabled());
@@ -678,11 +691,20 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         EXPECT_EQ(ShownBoard(*form).pixel(5, 5), qRgb(0, 0, 255));
         EXPECT_TRUE(progress->isVisible());
     }
+}
 
-    // A path without any '.' fails the same way, naming that path.
-    dialogs.shown.clear();
+// The card names its picture's kind; a file's name plays no part in how it is read.
+TEST_F(GameWindow, APictureIsReadAsTheKindTheCardNamesWhateverItsFileIsCalled) {
+    Start(PictureCard());
+    const std::vector<uint8_t> bmp = EncodeBmp(TestPicture(kWidth, kHeight));
     const std::string noDot = folder.file("picture");
-    EXPECT_FALSE(form->Game->PreparePicture(noDot));
+    std::ofstream(noDot, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    dialogs.shown.clear();
+    EXPECT_TRUE(form->Game->PreparePicture(BoardPicture{CardPictureKind::Bmp, noDot}));
+    EXPECT_TRUE(dialogs.shown.empty());
+
+    EXPECT_FALSE(form->Game->PreparePicture(BoardPicture{CardPictureKind::Jpeg, noDot}));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, QString::fromStdString("Unable to open " + noDot + "."));
 }
@@ -693,7 +715,8 @@ TEST_F(GameWindow, BmpPictureIsReadAsBitmap) {
     spec.pictureIsBmp = true;
     Start(spec);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form->Game->PictureFile, form->Game->TempDir + "tilvaro.bmp");
+    EXPECT_EQ(form->Game->PictureFile,
+              (BoardPicture{CardPictureKind::Bmp, form->Game->TempDir + "tilvaro.bmp"}));
     form->ShowthumbnailMenu->trigger();
     ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
     EXPECT_EQ(form->ThumbnailImage().convertToFormat(QImage::Format_RGB888), TestPicture(kWidth, kHeight));
@@ -808,7 +831,7 @@ TEST_F(GameWindow, ThumbnailFollowsThePictureAndTheMenu) {
     // Unscramble frees the old thumbnail; the window gets the new one.
     form->Game->UnscrambleMenuClick();
     EXPECT_TRUE(showsTheGamesThumbnail());
-    form->Game->PreparePicture(folder.file("nothing.jpg"));
+    form->Game->PreparePicture(BoardPicture{CardPictureKind::Jpeg, folder.file("nothing.jpg")});
     EXPECT_EQ(form->OrgWindow->Picture(), nullptr);
 
     form->ShowthumbnailMenu->trigger();

@@ -91,7 +91,7 @@ void WriteCard(const std::string& path, const CardSpec& spec) {
     trailer.Sender = spec.sender;
     trailer.Recipient = spec.recipient;
     trailer.Message = spec.message;
-    trailer.PictureSize = static_cast<uint32_t>(spec.picture.size());
+    trailer.PictureSize = spec.declaredPictureSize.value_or(static_cast<uint32_t>(spec.picture.size()));
     trailer.MusicSize = static_cast<uint32_t>(spec.tune.size());
     trailer.PictureIsBmp = spec.pictureIsBmp ? 1 : 0;
     trailer.BoardMode = spec.mode;

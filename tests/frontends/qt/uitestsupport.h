@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ std::vector<uint8_t> TestTune();
 struct CardSpec {
     std::vector<uint8_t> picture;
     bool pictureIsBmp = false;
+    // The picture's size as the trailer declares it, when that is not the picture's own.
+    std::optional<uint32_t> declaredPictureSize;
     std::vector<uint8_t> tune;
     std::string sender = "Sender";
     std::string recipient = "Recipient";

@@ -445,22 +445,21 @@ def case_damaged_payloads(run):
     start = text.index(opening) + len(opening)
     end = text.index("</script>", start)
     card = bytearray(base64.b64decode(text[start:end]))
+    size = int.from_bytes(card[-532 + 512:-532 + 516], "little")
+    start_of_picture = len(card) - 532 - size
     cases = [
-        # The record claims a picture larger than any card may hold.
-        ("beyond", 512, (200 << 20).to_bytes(4, "little"), "Zentrafo",
-         "Cannot read the image because the exe file could be corrupted."),
+        # The record claims a picture larger than the whole card: what the card holds is read, and is
+        # no picture.
+        ("past the start", -532 + 512, (200 << 20).to_bytes(4, "little"), "Tilvaro", "Unable to open "),
         # The picture's bytes are not a picture.
-        ("garbage", None, None, "Tilvaro", "Unable to open "),
+        ("garbage", start_of_picture, bytes(size), "Tilvaro", "Unable to open "),
+        # The bitmap's header claims 65500 x 65500: refused before the browser's decoder sees it.
+        ("forged size", start_of_picture + 18, (65500).to_bytes(4, "little") * 2, "Tilvaro", "Unable to open "),
     ]
     for name, offset, value, title, text_start in cases:
         damaged = bytearray(card)
-        if offset is not None:
-            damaged[len(damaged) - 532 + offset:len(damaged) - 532 + offset + len(value)] = value
-        else:
-            size = int.from_bytes(damaged[-532 + 512:-532 + 516], "little")
-            start_of_picture = len(damaged) - 532 - size
-            damaged[start_of_picture:start_of_picture + size] = bytes(size)
-        broken = run.path(name + ".html")
+        damaged[offset:offset + len(value)] = value
+        broken = run.path(name.replace(" ", "-") + ".html")
         with open(broken, "w", encoding="utf-8") as f:
             f.write(text[:start] + base64.b64encode(damaged).decode() + text[end:])
         run.open(broken)
