@@ -537,12 +537,29 @@ var tilvaroPage = (function () {
     if (running && !ended) timer = setInterval(() => call(() => Module._tv_timer()), milliseconds);
   }
 
+  // The game asks for its next beat from within a beat. A timeout set from a timeout's callback is
+  // nested, and browsers hold the fifth nested timeout and every later one to at least 4 ms: a
+  // slide's 3 ms beats, and those of the slides queued behind it, would come every 4 ms. So the
+  // timeout only posts a message, and the beat runs in the message's own task, whose timeouts are
+  // not nested; a beat due at once is posted straight away. A request not yet run is replaced: its
+  // timeout is cleared, and a message already on its way carries a number that is no longer wanted.
+  const beatChannel = new MessageChannel();
+  let beatWanted = 0;
+  beatChannel.port1.onmessage = (event) => {
+    if (event.data !== beatWanted || ended) return;
+    call(() => Module._tv_beat());
+  };
+
   function requestBeat(delay) {
     if (beat !== null) clearTimeout(beat);
-    beat = setTimeout(() => {
+    beat = null;
+    const wanted = ++beatWanted;
+    const post = () => {
       beat = null;
-      if (!ended) call(() => Module._tv_beat());
-    }, delay);
+      beatChannel.port2.postMessage(wanted);
+    };
+    if (delay > 0) beat = setTimeout(post, delay);
+    else post();
   }
 
   // The game window is active while the page is shown and focused and no dialog is over it, as a
