@@ -127,7 +127,6 @@ public:
     bool SoundOn = true;
     bool MusicOn = true;
     bool ThumbnailShown = false;
-    bool WindowActive = true; // the clock counts only while the game window is active
     int32_t BoardMode = 3;
     TPuzzle Puzzle{0, 0};
     uint32_t BackColor = 0x808080;

@@ -8,12 +8,10 @@ void CardGame::ScrambleMenuClick() {
     RestoreLaidOutCells();
     Puzzle.Scramble();
     Idle = false;
+    SetTimer(true);
     const uint32_t t = Now();
     StartTick = t;
     StopTick = t;
-    // Scrambled while the window is not active (a box over it, a page hidden), the clock starts
-    // stopped and runs once the window is back.
-    SetTimer(WindowActive);
     frontEnd.InvalidateBoard();
 }
 
@@ -135,17 +133,10 @@ void CardGame::ResumeClock() {
     StartTick = StartTick + (Now() - StopTick);
 }
 
-// Told twice, the second news changes nothing: a pause counts from when the window went.
 void CardGame::FocusGained() {
-    if (WindowActive)
-        return;
-    WindowActive = true;
     ResumeClock();
 }
 
 void CardGame::FocusLost() {
-    if (!WindowActive)
-        return;
-    WindowActive = false;
     PauseClock();
 }

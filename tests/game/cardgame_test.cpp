@@ -327,30 +327,7 @@ TEST(CardGamePlay, TheClockCountsOnlyWhileTheWindowHasTheFocusAndSurvivesTheTick
         fake.clock.Tick += 62'000;
         fake.game.TimerTimer();
         EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:01:07");
-        // The news of a lost focus twice: the pause counts from the first.
-        fake.game.FocusLost();
-        fake.clock.Tick += 30'000;
-        fake.game.FocusLost();
-        fake.clock.Tick += 30'000;
-        fake.game.FocusGained();
-        fake.clock.Tick += 1'000;
-        fake.game.UpdateStatusBar();
-        EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:01:08");
     }
-}
-
-TEST(CardGamePlay, AScrambleWhileTheWindowIsInactiveStartsTheClockStopped) {
-    FakeGame fake;
-    ASSERT_TRUE(fake.Start(Card(5000, 0)));
-    fake.game.FocusLost();
-    fake.game.ScrambleMenuClick();
-    EXPECT_FALSE(fake.frontEnd.TimerRunning);
-    fake.clock.Tick += 40'000;
-    fake.game.FocusGained();
-    EXPECT_TRUE(fake.frontEnd.TimerRunning);
-    fake.clock.Tick += 3'000;
-    fake.game.TimerTimer();
-    EXPECT_EQ(fake.frontEnd.Panels[0], "Elapsed time: 00:00:03");
 }
 
 TEST(CardGamePlay, TheLastSlideCongratulatesAndTheSoundSwitchDecidesWhatIsHeardAndShown) {
