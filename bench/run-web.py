@@ -37,15 +37,16 @@ ENGINES = {
     "webkit": (webkit.find_webkit, webkit.WebKit),
 }
 PICTURES = [(640, 480), (1920, 1080)]
-GREETING = "Zentrafo Lite - Rendering Puzzle..."
 SLIDE_BACK = (255, 0, 255)
 BEAT_MS = 3
 KIB = 1024
 
 # Put into a copy of the card's page, before the page's own script, to time its start without a
-# change to the page: when the wasm is instantiated, when the board canvas last took a whole frame,
-# when the greeting entered the page, and the task after the next rendering opportunity once it had:
-# the frame that shows the greeting over the drawn board. The bare page marks its drawing the same way.
+# change to the page: when the wasm is instantiated, when the picture's decode was asked for and when
+# it was done (the first createImageBitmap is the card's picture), when the board canvas last took a
+# whole frame, when the greeting entered the page, and the task after the next rendering opportunity
+# once it had: the frame that shows the greeting over the drawn board. The bare page marks its drawing
+# the same way.
 CARD_MARKS = """<script>
 (() => {
   'use strict';
@@ -54,6 +55,15 @@ CARD_MARKS = """<script>
   WebAssembly.instantiate = function (...args) {
     marks.wasmStart = performance.now();
     return instantiate.apply(this, args).then((result) => { marks.wasm = performance.now(); return result; });
+  };
+  const decode = window.createImageBitmap;
+  window.createImageBitmap = function (...args) {
+    const decoding = decode.apply(this, args);
+    if (marks.decodeStart === undefined) {
+      marks.decodeStart = performance.now();
+      decoding.then(() => { marks.decoded = performance.now(); }, () => {});
+    }
+    return decoding;
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
@@ -349,9 +359,9 @@ def first_paint(engine, bin_dir, work, tune, repeat, settle):
 def report_paint(engine, results, repeat, settle):
     print(f"First paint of the board in {engine}, ms from navigation (median of {repeat} loads, each in a "
           f"fresh browser):\n")
-    print("| Page | Picture | HTML parsed | wasm ready | board drawn | greeting shown | painted | Ratio to bare "
-          "| Target 1.2 x |")
-    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
+    print("| Page | Picture | HTML parsed | wasm ready | decode asked | decoded | board drawn | greeting shown "
+          "| painted | Ratio to bare | Target 1.2 x |")
+    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
     for (width, height), runs in results:
         bare = median(m["painted"] for m, _, _ in runs["bare"])
         for name, loads in runs.items():
@@ -362,7 +372,8 @@ def report_paint(engine, results, repeat, settle):
             verdict = "" if name == "bare" else ("met" if ratio <= 1.2 else "NOT met")
             drawn = field("drawn")
             print(f"| {name} | {width} x {height} | {fmt(field('domInteractive'))} | {fmt(field('wasm'))} "
-                  f"| {fmt(drawn)} | {fmt(field('greeting'))} | {painted:.0f} "
+                  f"| {fmt(field('decodeStart'))} | {fmt(field('decoded'))} | {fmt(drawn)} "
+                  f"| {fmt(field('greeting'))} | {painted:.0f} "
                   f"| {'' if name == 'bare' else f'{ratio:.2f}'} | {verdict} |")
     print()
     print(f"Memory in {engine} {settle:g} s after the first paint (median of {repeat}):\n")
@@ -458,7 +469,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--browsers", default="chromium,firefox,webkit")
+    parser.add_argument("--browsers", default=",".join(ENGINES))
     parser.add_argument("--settle", type=float, default=1.0, help="seconds from the first paint to the memory reading")
     parser.add_argument("--player", help="the player page to make the cards from (default: the build's)")
     parser.add_argument("--size-only", action="store_true")
@@ -475,7 +486,7 @@ def main():
     engines = []
     for engine in args.browsers.split(","):
         if engine not in ENGINES:
-            sys.exit(f"unknown browser {engine!r}: chromium, firefox or webkit")
+            sys.exit(f"unknown browser {engine!r}: one of {', '.join(ENGINES)}")
         if ENGINES[engine][0]():
             engines.append(engine)
         else:
