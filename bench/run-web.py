@@ -6,8 +6,8 @@ its floor of 15 beats of 3 ms.
 Builds nothing: give it a Release tree with tilvaro-card, the web player page (target tilvaro_web),
 tilvaro-gen-picture and tilvaro-gen-tune built. The browsers are driven by the web tests' own clients
 (tests/frontends/web); an engine that is not installed is left out.
-Usage: bench/run-web.py [BUILD_DIR] [--repeat N] [--browsers chromium,firefox,webkit]
-                        [--size-only] [--paint-only] [--slides-only]
+Usage: bench/run-web.py [BUILD_DIR] [--repeat N] [--browsers chromium,firefox,webkit] [--settle SECONDS]
+                        [--player PAGE] [--size-only] [--paint-only] [--slides-only]
 """
 import argparse
 import base64
@@ -37,15 +37,16 @@ ENGINES = {
     "webkit": (webkit.find_webkit, webkit.WebKit),
 }
 PICTURES = [(640, 480), (1920, 1080)]
-GREETING = "Zentrafo Lite - Rendering Puzzle..."
 SLIDE_BACK = (255, 0, 255)
 BEAT_MS = 3
 KIB = 1024
 
 # Put into a copy of the card's page, before the page's own script, to time its start without a
-# change to the page: when the wasm is instantiated, when the board canvas last took a whole frame,
-# when the greeting entered the page, and the task after the next rendering opportunity once it had:
-# the frame that shows the greeting over the drawn board. The bare page marks its drawing the same way.
+# change to the page: when the wasm is instantiated, when the picture's decode was asked for and when
+# it was done (the first createImageBitmap is the card's picture), when the board canvas last took a
+# whole frame, when the greeting entered the page, and the task after the next rendering opportunity
+# once it had: the frame that shows the greeting over the drawn board. The bare page marks its drawing
+# the same way.
 CARD_MARKS = """<script>
 (() => {
   'use strict';
@@ -54,6 +55,15 @@ CARD_MARKS = """<script>
   WebAssembly.instantiate = function (...args) {
     marks.wasmStart = performance.now();
     return instantiate.apply(this, args).then((result) => { marks.wasm = performance.now(); return result; });
+  };
+  const decode = window.createImageBitmap;
+  window.createImageBitmap = function (...args) {
+    const decoding = decode.apply(this, args);
+    if (marks.decodeStart === undefined) {
+      marks.decodeStart = performance.now();
+      decoding.then(() => { marks.decoded = performance.now(); }, () => {});
+    }
+    return decoding;
   };
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
@@ -76,7 +86,7 @@ CARD_MARKS = """<script>
 </script>
 """
 NAVIGATION = """(() => { const n = performance.getEntriesByType('navigation')[0];
-  return n ? {responseEnd: n.responseEnd, domInteractive: n.domInteractive, loaded: n.loadEventEnd} : null; })()"""
+  return n ? {domInteractive: n.domInteractive} : null; })()"""
 # The board canvas at points inside its tiles (away from the bevels; the last tile, where mode 1 leaves
 # its gap, skipped), for holding the card's board against the bare page's picture.
 SAMPLES = """((cols, rows) => { const c = document.getElementById('board'); if (!c || !c.width) return null;
@@ -220,18 +230,21 @@ def descendants(pids):
     return found
 
 
-def rss_mib(pid):
+def resident_mib(pid):
+    """VmRSS (every resident page, the shared libraries' too) and RssAnon (the process's own memory)."""
+    found = {}
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
+                key, _, value = line.partition(":")
+                if key in ("VmRSS", "RssAnon"):
+                    found[key] = int(value.split()[0]) / 1024
     except OSError:
         pass
-    return 0.0
+    return found.get("VmRSS", 0.0), found.get("RssAnon", 0.0)
 
 
-def page_process_rss(browser):
+def page_process_memory(browser):
     """Resident memory of the process that renders the page: the largest of the engine's content
     processes (a spare renderer Chromium keeps, or Firefox's preallocated one, holds far less)."""
     def is_content(pid):
@@ -246,8 +259,8 @@ def page_process_rss(browser):
         if isinstance(browser, firefox.Firefox):
             return b"-contentproc" in line and b"-isForBrowser" in line
         return os.path.basename(line.split(b"\0")[0]) == b"WebKitWebProcess"
-    sizes = [rss_mib(pid) for pid in descendants(roots(browser)) if is_content(pid)]
-    return max(sizes) if sizes else None
+    sizes = [resident_mib(pid) for pid in descendants(roots(browser)) if is_content(pid)]
+    return max(sizes) if sizes else (None, None)
 
 
 def evaluate_soon(browser, expression):
@@ -299,7 +312,7 @@ def open_once(engine, page, warm, cols, rows, settle):
         memory = browser.evaluate(MEMORY)
         if isinstance(browser, chromium.Chromium):
             memory["heap"] = browser.call("Runtime.getHeapUsage")["usedSize"]
-        memory["rss"] = page_process_rss(browser)
+        memory["rss"], memory["anon"] = page_process_memory(browser)
         board = browser.evaluate(f"{SAMPLES}({cols}, {rows})")
         return marks, memory, board
     finally:
@@ -349,9 +362,9 @@ def first_paint(engine, bin_dir, work, tune, repeat, settle):
 def report_paint(engine, results, repeat, settle):
     print(f"First paint of the board in {engine}, ms from navigation (median of {repeat} loads, each in a "
           f"fresh browser):\n")
-    print("| Page | Picture | HTML parsed | wasm ready | board drawn | greeting shown | painted | Ratio to bare "
-          "| Target 1.2 x |")
-    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
+    print("| Page | Picture | HTML parsed | wasm ready | decode asked | decoded | board drawn | greeting shown "
+          "| painted | Ratio to bare | Target 1.2 x |")
+    print("| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |")
     for (width, height), runs in results:
         bare = median(m["painted"] for m, _, _ in runs["bare"])
         for name, loads in runs.items():
@@ -362,19 +375,22 @@ def report_paint(engine, results, repeat, settle):
             verdict = "" if name == "bare" else ("met" if ratio <= 1.2 else "NOT met")
             drawn = field("drawn")
             print(f"| {name} | {width} x {height} | {fmt(field('domInteractive'))} | {fmt(field('wasm'))} "
-                  f"| {fmt(drawn)} | {fmt(field('greeting'))} | {painted:.0f} "
+                  f"| {fmt(field('decodeStart'))} | {fmt(field('decoded'))} | {fmt(drawn)} "
+                  f"| {fmt(field('greeting'))} | {painted:.0f} "
                   f"| {'' if name == 'bare' else f'{ratio:.2f}'} | {verdict} |")
     print()
     print(f"Memory in {engine} {settle:g} s after the first paint (median of {repeat}):\n")
-    print("| Page | Picture | JS heap used (MiB) | wasm memory (MiB) | page process VmRSS (MiB) |")
-    print("| --- | --- | ---: | ---: | ---: |")
+    print("| Page | Picture | JS heap used (MiB) | wasm memory (MiB) | page process VmRSS (MiB) | its RssAnon (MiB) |")
+    print("| --- | --- | ---: | ---: | ---: | ---: |")
     for (width, height), runs in results:
         for name, loads in runs.items():
             heap = median(m["heap"] for _, m, _ in loads)
             wasm = median(m["wasm"] for _, m, _ in loads)
             rss = median(m["rss"] for _, m, _ in loads)
-            print(f"| {name} | {width} x {height} | {'' if heap is None else f'{heap / 2**20:.1f}'} "
-                  f"| {wasm / 2**20:.1f} | {'' if rss is None else f'{rss:.1f}'} |")
+            anon = median(m["anon"] for _, m, _ in loads)
+            mib = lambda v: "" if v is None else f"{v:.1f}"  # noqa: E731
+            print(f"| {name} | {width} x {height} | {mib(heap and heap / 2**20)} | {wasm / 2**20:.1f} | {mib(rss)} "
+                  f"| {mib(anon)} |")
     print()
 
 
@@ -458,7 +474,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default="build/release")
     parser.add_argument("--repeat", type=int, default=5)
-    parser.add_argument("--browsers", default="chromium,firefox,webkit")
+    parser.add_argument("--browsers", default=",".join(ENGINES))
     parser.add_argument("--settle", type=float, default=1.0, help="seconds from the first paint to the memory reading")
     parser.add_argument("--player", help="the player page to make the cards from (default: the build's)")
     parser.add_argument("--size-only", action="store_true")
@@ -475,7 +491,7 @@ def main():
     engines = []
     for engine in args.browsers.split(","):
         if engine not in ENGINES:
-            sys.exit(f"unknown browser {engine!r}: chromium, firefox or webkit")
+            sys.exit(f"unknown browser {engine!r}: one of {', '.join(ENGINES)}")
         if ENGINES[engine][0]():
             engines.append(engine)
         else:

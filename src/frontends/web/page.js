@@ -75,7 +75,12 @@ var tilvaroPage = (function () {
     const board = element('div', 'board', gameWindow);
     boardCanvas = element('canvas', null, board);
     boardCanvas.id = 'board';
-    boardContext = boardCanvas.getContext('2d', { alpha: false });
+    // The board is written with putImageData alone, a frame every 3 ms while a slide runs.
+    // willReadFrequently asks for a canvas in plain memory, drawn by the CPU. WebKitGTK otherwise
+    // draws a canvas through OpenGL, and where that is Mesa's software renderer (no GPU) each put
+    // waited for the frame being drawn, which slowed slides to two to five times their pace, and the
+    // web process's heap was now and then corrupted on that path (WebKitGTK 2.50).
+    boardContext = boardCanvas.getContext('2d', { alpha: false, willReadFrequently: true });
     boardCanvas.addEventListener('pointerdown', boardPressed);
     const status = element('div', 'status-bar', gameWindow);
     status.style.height = layout.statusBarHeight + 'px';
