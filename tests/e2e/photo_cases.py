@@ -98,18 +98,27 @@ def check_card_on_screen(d, card_path, width, height, grey=False, colour_at=colo
         check(client_w == width, f"the window is {client_w} wide for a picture {width} wide")
         menu = client_h - height - STATUS_BAR
         check(10 <= menu <= 40, f"the window is {client_h} high for a picture {height} high")
-        shot = d.grab(left, top + menu, width, height)
-        # The gap is the bottom-right cell in mode 1; every other tile sits at home on the solved board.
-        for (c, r), (mean, box) in tile_means(shot, width, height).items():
-            if (c, r) == (COLS - 1, ROWS - 1):
-                continue
-            expected = mean_colour(colour_at, box, width, height)
-            if grey:
-                luma = 0.299 * expected[0] + 0.587 * expected[1] + 0.114 * expected[2]
-                expected = (luma, luma, luma)
-            worst = max(abs(a - b) for a, b in zip(mean, expected))
-            check(worst <= TOLERANCE, f"tile ({c}, {r}) shows {tuple(round(m) for m in mean)} on average where "
-                                      f"the picture has {tuple(round(e) for e in expected)}")
+        def mismatch():
+            shot = d.grab(left, top + menu, width, height)
+            # The gap is the bottom-right cell in mode 1; every other tile sits at home on the solved board.
+            for (c, r), (mean, box) in tile_means(shot, width, height).items():
+                if (c, r) == (COLS - 1, ROWS - 1):
+                    continue
+                expected = mean_colour(colour_at, box, width, height)
+                if grey:
+                    luma = 0.299 * expected[0] + 0.587 * expected[1] + 0.114 * expected[2]
+                    expected = (luma, luma, luma)
+                if max(abs(a - b) for a, b in zip(mean, expected)) > TOLERANCE:
+                    return (f"tile ({c}, {r}) shows {tuple(round(m) for m in mean)} on average where "
+                            f"the picture has {tuple(round(e) for e in expected)}")
+            return None
+
+        # Read until the board is right or time is up: the part the greeting covered is repainted
+        # a moment after it goes, later on a busy machine.
+        try:
+            wait_for("the board to show the picture", lambda: mismatch() is None, timeout=10)
+        except TestFailure:
+            check(False, mismatch() or "the board showed the picture only late")
         exit_card(d, card, game)
     except TestFailure as e:
         raise TestFailure(f"{os.path.basename(card_path)}: {e}\n{card.stderr()[-2000:]}")
