@@ -46,7 +46,8 @@ void GamePage::Paint(const TRect& wanted) {
         return;
     frame.DrawFrom(game->PictureBitmap.get(), stone ? &*stone : nullptr);
     game->PaintBoard(frame, rect);
-    js_board_put(frame.Pixels(), frame.Width(), rect.Left, rect.Top, rect.Width(), rect.Height());
+    js_board_put(frame.Pixels(), frame.Width(), frame.Height(), rect.Left, rect.Top, rect.Width(),
+                 rect.Height());
 }
 
 void GamePage::PaintAll() {

@@ -214,13 +214,18 @@ var tilvaroPage = (function () {
     boardCanvas.style.imageRendering = devicePixels >= 1 ? 'pixelated' : 'auto';
   }
 
-  function boardPut(heap, frame, frameWidth, x, y, width, height) {
-    const image = boardContext.createImageData(width, height);
-    for (let row = 0; row < height; ++row) {
-      const start = frame + ((y + row) * frameWidth + x) * 4;
-      image.data.set(heap.subarray(start, start + width * 4), row * width * 4);
+  // The game's frame seen in place in the program's memory, and only the rectangle asked for put
+  // onto the canvas: a slide's frame neither allocates nor copies in the page. The view is made again
+  // when the frame moves or the memory grows (which detaches the old buffer).
+  let frameImage = null;
+
+  function boardPut(heap, frame, frameWidth, frameHeight, x, y, width, height) {
+    if (!frameImage || frameImage.data.buffer !== heap.buffer || frameImage.data.byteOffset !== frame ||
+        frameImage.width !== frameWidth || frameImage.height !== frameHeight) {
+      const pixels = new Uint8ClampedArray(heap.buffer, frame, frameWidth * frameHeight * 4);
+      frameImage = new ImageData(pixels, frameWidth, frameHeight);
     }
-    boardContext.putImageData(image, x, y);
+    boardContext.putImageData(frameImage, 0, 0, x, y, width, height);
   }
 
   function invalidateBoard() {

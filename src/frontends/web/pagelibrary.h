@@ -6,11 +6,11 @@
 #include <cstdint>
 
 extern "C" {
-// The board's canvas takes the picture's size; rect of the frame (RGBA, frameWidth pixels a row)
+// The board's canvas takes the picture's size; rect of the frame (RGBA, frameWidth x frameHeight)
 // is copied onto it.
 void js_board_size(int32_t width, int32_t height);
-void js_board_put(const uint8_t* frame, int32_t frameWidth, int32_t x, int32_t y, int32_t width,
-                  int32_t height);
+void js_board_put(const uint8_t* frame, int32_t frameWidth, int32_t frameHeight, int32_t x, int32_t y,
+                  int32_t width, int32_t height);
 // The whole board is painted at the next animation frame, through tv_paint_board.
 void js_board_invalidate();
 void js_set_busy(int busy);

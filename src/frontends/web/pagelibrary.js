@@ -2,8 +2,8 @@
 // JavaScript values, to the page's own object (page.js), which touches the DOM.
 mergeInto(LibraryManager.library, {
   js_board_size: function (width, height) { Module.tilvaroPage.boardSize(width, height); },
-  js_board_put: function (frame, frameWidth, x, y, width, height) {
-    Module.tilvaroPage.boardPut(HEAPU8, frame, frameWidth, x, y, width, height);
+  js_board_put: function (frame, frameWidth, frameHeight, x, y, width, height) {
+    Module.tilvaroPage.boardPut(HEAPU8, frame, frameWidth, frameHeight, x, y, width, height);
   },
   js_board_invalidate: function () { Module.tilvaroPage.invalidateBoard(); },
   js_set_busy: function (busy) { Module.tilvaroPage.setBusy(busy !== 0); },
