@@ -122,6 +122,18 @@ public:
     void StartMusic();
     bool HasTune() const { return !MusicFile.empty(); }
 
+    // What the front ends read: the bevelled picture the board paints from, the unbevelled one
+    // while the thumbnail shows, the board, and whether the window's first showing is still to
+    // come (the card is read then).
+    const GamePicture* Picture() const { return PictureBitmap.get(); }
+    const GamePicture* Thumbnail() const { return ThumbnailBitmap.get(); }
+    const TPuzzle& Board() const { return Puzzle; }
+    bool FirstShowToCome() const { return FirstShow; }
+
+private:
+    // Tests look inside through it (tests/game/cardgameprobe.h).
+    friend struct CardGameProbe;
+
     bool FirstShow = true;
     bool Idle = true;
     bool SoundOn = true;
@@ -146,7 +158,6 @@ public:
     uint32_t LastSecond = 0;
     bool TimerRunning = false;
 
-private:
     // One box waiting to be shown, with what its answer does; a step without a box runs in its
     // turn, after the boxes before it have been answered.
     struct PendingBox {

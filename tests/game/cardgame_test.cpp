@@ -1,6 +1,7 @@
 // The card game's rules against a front end that records what it is asked: start-up and what each
 // damaged card leaves undone, shut-down, the questions, the clock, the solve, the tune, the thumbnail.
 #include "fakegame.h"
+#include "game/cardgameprobe.h"
 #include "game/elapsedtime.h"
 
 #include <algorithm>
@@ -213,7 +214,7 @@ TEST(CardGameStartUp, EachCardEndsWithItsMessageAndTheBoardItCanShow) {
         fake.frontEnd.PictureReadable = c.pictureReadable;
         EXPECT_EQ(fake.Start(c.card), c.greeted);
         EXPECT_EQ(Shown(fake.frontEnd), c.shown);
-        EXPECT_EQ(fake.game.PictureBitmap != nullptr, c.board);
+        EXPECT_EQ(fake.game.Picture() != nullptr, c.board);
         EXPECT_EQ(Logged(fake.frontEnd, "greeting"), c.greeted);
         const auto enabled = [&](GameCommand item) {
             const auto found = fake.frontEnd.Enabled.find(item);
@@ -237,10 +238,10 @@ TEST(CardGameStartUp, ADamagedPictureIsWrittenOutAndNeverDecoded) {
         FakeGame fake;
         fake.Start(card);
         EXPECT_EQ(fake.files.Written.at("/tmp/tilvaro-1/tilvaro.jpg"), card.picture.bytes.size());
-        EXPECT_FALSE(fake.game.PreparePicture(fake.game.PictureFile));
+        EXPECT_FALSE(fake.game.PreparePicture(CardGameProbe{fake.game}.PictureFile()));
         EXPECT_EQ(fake.frontEnd.PicturesRead, 0);
-        EXPECT_EQ(fake.game.PictureFile.Kind, CardPictureKind::Jpeg);
-        EXPECT_FALSE(fake.game.LoadedPicture.has_value());
+        EXPECT_EQ(CardGameProbe{fake.game}.PictureFile().Kind, CardPictureKind::Jpeg);
+        EXPECT_FALSE(CardGameProbe{fake.game}.LoadedPicture().has_value());
     }
 }
 
@@ -295,13 +296,13 @@ TEST(CardGamePlay, AClickOnAnUnscrambledBoardAsksBeforeScrambling) {
     ASSERT_TRUE(fake.Start(Card(5000, 0)));
     fake.game.FormMouseDown(10, 10);
     EXPECT_EQ(fake.frontEnd.Messages.back().Text, "Do you want to scramble the puzzle?");
-    EXPECT_TRUE(fake.game.Idle);
+    EXPECT_TRUE(CardGameProbe{fake.game}.Idle());
     EXPECT_FALSE(fake.frontEnd.TimerRunning);
 
     fake.frontEnd.Answers = {MessageAnswer::Yes};
     fake.game.FormMouseDown(10, 10);
-    EXPECT_FALSE(fake.game.Idle);
-    EXPECT_FALSE(fake.game.Puzzle.IsSolved());
+    EXPECT_FALSE(CardGameProbe{fake.game}.Idle());
+    EXPECT_FALSE(fake.game.Board().IsSolved());
     EXPECT_TRUE(fake.frontEnd.TimerRunning);
     // Playing, a click slides instead of asking.
     const std::size_t asked = fake.frontEnd.Messages.size();
@@ -341,18 +342,18 @@ TEST(CardGamePlay, TheLastSlideCongratulatesAndTheSoundSwitchDecidesWhatIsHeardA
             fake.game.SoundonMenuClick();
         EXPECT_EQ(fake.frontEnd.Checked[GameCommand::SoundOn], soundOn);
         // Two slides from solved: one away, one back.
-        fake.game.Idle = false;
-        fake.game.StartTick = fake.clock.Tick;
+        CardGameProbe{fake.game}.Idle() = false;
+        CardGameProbe{fake.game}.StartTick() = fake.clock.Tick;
         fake.clock.Tick += 75'000;
         fake.game.FormKeyDown(ArrowKey::Right);
         fake.FinishSlides();
-        ASSERT_FALSE(fake.game.Puzzle.IsSolved());
+        ASSERT_FALSE(fake.game.Board().IsSolved());
         EXPECT_FALSE(fake.frontEnd.Repaints.empty());
         fake.game.FormKeyDown(ArrowKey::Left);
         fake.FinishSlides();
-        ASSERT_TRUE(fake.game.Puzzle.IsSolved());
+        ASSERT_TRUE(fake.game.Board().IsSolved());
 
-        EXPECT_TRUE(fake.game.Idle);
+        EXPECT_TRUE(CardGameProbe{fake.game}.Idle());
         EXPECT_FALSE(fake.frontEnd.TimerRunning);
         EXPECT_EQ(fake.frontEnd.Messages.back().Text, CongratulationText(75));
         EXPECT_EQ(fake.frontEnd.Messages.back().Title, "Zentrafo");
@@ -361,10 +362,10 @@ TEST(CardGamePlay, TheLastSlideCongratulatesAndTheSoundSwitchDecidesWhatIsHeardA
                     : std::vector<std::string>{};
         EXPECT_EQ(fake.sounds.Played, heard);
         // With sound the gap fills: the whole picture shows, and the next scramble brings the gap back.
-        const TTombol& home = fake.game.Puzzle.Tile(fake.game.Puzzle.GapCol(), fake.game.Puzzle.GapRow());
+        const TTombol& home = fake.game.Board().Tile(fake.game.Board().GapCol(), fake.game.Board().GapRow());
         EXPECT_EQ(home.Visible, soundOn);
         fake.game.ScrambleMenuClick();
-        EXPECT_FALSE(fake.game.Puzzle.Tile(fake.game.Puzzle.GapCol(), fake.game.Puzzle.GapRow()).Visible);
+        EXPECT_FALSE(fake.game.Board().Tile(fake.game.Board().GapCol(), fake.game.Board().GapRow()).Visible);
     }
 }
 
@@ -409,13 +410,13 @@ TEST(CardGameThumbnail, ShowsThePictureWithoutBevelsAndLetsItGoWhenHidden) {
     fake.game.UnscrambleMenuClick();
     ASSERT_GE(fake.frontEnd.ThumbnailPictures.size(), 3u);
     EXPECT_EQ(fake.frontEnd.ThumbnailPictures[fake.frontEnd.ThumbnailPictures.size() - 2], nullptr);
-    EXPECT_EQ(fake.frontEnd.ThumbnailPictures.back(), fake.game.ThumbnailBitmap.get());
+    EXPECT_EQ(fake.frontEnd.ThumbnailPictures.back(), fake.game.Thumbnail());
 
     // Its own close button is the menu's switch.
     fake.game.ThumbnailClosed();
     EXPECT_EQ(fake.frontEnd.Log.back(), "thumbnail hidden");
     EXPECT_FALSE(fake.frontEnd.Checked[GameCommand::ShowThumbnail]);
-    EXPECT_EQ(fake.game.ThumbnailBitmap, nullptr);
+    EXPECT_EQ(fake.game.Thumbnail(), nullptr);
 }
 
 TEST(CardGameTime, ASlideAdvancesOnBeatsAndInputMeanwhileWaitsItsTurn) {
@@ -423,8 +424,8 @@ TEST(CardGameTime, ASlideAdvancesOnBeatsAndInputMeanwhileWaitsItsTurn) {
     CardRead card = Card(5000, 0);
     card.trailer->BoardMode = 1; // the gap at the bottom right
     ASSERT_TRUE(fake.Start(card));
-    fake.game.Idle = false;
-    const int32_t gapCol = fake.game.Puzzle.GapCol();
+    CardGameProbe{fake.game}.Idle() = false;
+    const int32_t gapCol = fake.game.Board().GapCol();
     fake.frontEnd.Repaints.clear();
 
     // The first frame is painted at once, then nothing moves until the beats come.
@@ -442,16 +443,16 @@ TEST(CardGameTime, ASlideAdvancesOnBeatsAndInputMeanwhileWaitsItsTurn) {
         fake.game.Beat();
     }
     EXPECT_EQ(fake.frontEnd.Repaints.size(), 15u);
-    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+    EXPECT_EQ(fake.game.Board().GapCol(), gapCol);
     EXPECT_TRUE(fake.sounds.Played.empty());
     // The beat after the last frame lays the tiles down with the click, and the kept key slides next.
     fake.clock.Tick += 3;
     fake.game.Beat();
-    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol - 1);
+    EXPECT_EQ(fake.game.Board().GapCol(), gapCol - 1);
     EXPECT_EQ(fake.sounds.Played, std::vector<std::string>{"/tmp/tilvaro-1/click.wav"});
     EXPECT_TRUE(fake.game.Sliding());
     fake.FinishSlides();
-    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+    EXPECT_EQ(fake.game.Board().GapCol(), gapCol);
     // The solve's box came first, then the kept click on the solved board asked to scramble, then
     // the About box came.
     EXPECT_EQ(Shown(fake.frontEnd),
@@ -460,7 +461,7 @@ TEST(CardGameTime, ASlideAdvancesOnBeatsAndInputMeanwhileWaitsItsTurn) {
     EXPECT_EQ(fake.frontEnd.Log.back(), "about");
     // A stray beat after the slide does nothing.
     fake.game.Beat();
-    EXPECT_EQ(fake.game.Puzzle.GapCol(), gapCol);
+    EXPECT_EQ(fake.game.Board().GapCol(), gapCol);
 }
 
 TEST(CardGameTime, FramesKeepTheirPaceWhenAPaintRunsLate) {
@@ -468,7 +469,7 @@ TEST(CardGameTime, FramesKeepTheirPaceWhenAPaintRunsLate) {
     CardRead card = Card(5000, 0);
     card.trailer->BoardMode = 1;
     ASSERT_TRUE(fake.Start(card));
-    fake.game.Idle = false;
+    CardGameProbe{fake.game}.Idle() = false;
     fake.game.FormKeyDown(ArrowKey::Right);
     // The first beat came on time, the second 7 ms late: the frames due meanwhile follow at once,
     // then the beat keeps the slide's own pace again.
@@ -493,10 +494,10 @@ TEST(CardGameQuestions, AnAnswerComesBackAsACallAndNothingWaitsMeanwhile) {
     fake.game.FormMouseDown(10, 10);
     fake.game.FormKeyDown(ArrowKey::Left);
     EXPECT_EQ(fake.frontEnd.Messages.size(), 1u);
-    EXPECT_TRUE(fake.game.Idle);
+    EXPECT_TRUE(CardGameProbe{fake.game}.Idle());
     fake.frontEnd.Answers = {MessageAnswer::Yes};
     fake.frontEnd.Answer();
-    EXPECT_FALSE(fake.game.Idle);
+    EXPECT_FALSE(CardGameProbe{fake.game}.Idle());
 
     // The exit question is asked once however often the window is closed, and a Yes closes it.
     fake.FinishSlides();
@@ -519,7 +520,7 @@ TEST(CardGameQuestions, TheExitQuestionWaitsForASlideAndTheGreetingForAStartUpBo
     CardRead card = Card(5000, 0);
     card.trailer->BoardMode = 1;
     ASSERT_TRUE(fake.Start(card));
-    fake.game.Idle = false;
+    CardGameProbe{fake.game}.Idle() = false;
     fake.game.FormKeyDown(ArrowKey::Right);
     EXPECT_FALSE(fake.game.FormCloseQuery());
     EXPECT_FALSE(fake.frontEnd.BoxUp);

@@ -176,7 +176,7 @@ void TFormMain::moveEvent(QMoveEvent* event) {
 
 void TFormMain::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (isVisible() && Game->Puzzle.Cols() != 0 && Game->Puzzle.Rows() != 0)
+    if (isVisible() && Game->Board().Cols() != 0 && Game->Board().Rows() != 0)
         update();
     PlaceAgainOnceTheFrameIsKnown();
 }
@@ -195,7 +195,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!Game->FirstShow)
+    if (!Game->FirstShowToCome())
         return;
     // The card is taken once the window manager has mapped and framed the window: sized and placed
     // for the picture before that, the window would race the window manager's own placement. The
@@ -217,7 +217,7 @@ void TFormMain::QueueFormShow() {
 }
 
 void TFormMain::FormShow() {
-    if (!Game->FirstShow)
+    if (!Game->FirstShowToCome())
         return;
     const bool boardReady = Game->FormShow();
     // A card that ended without a board keeps no decoded picture.

@@ -22,11 +22,11 @@ TRect ToTRect(const QRect& r) {
 } // namespace
 
 QImage TFormMain::PictureImage() const {
-    return Game->PictureBitmap ? ImageView(*Game->PictureBitmap) : QImage();
+    return Game->Picture() ? ImageView(*Game->Picture()) : QImage();
 }
 
 QImage TFormMain::ThumbnailImage() const {
-    return Game->ThumbnailBitmap ? ImageView(*Game->ThumbnailBitmap) : QImage();
+    return Game->Thumbnail() ? ImageView(*Game->Thumbnail()) : QImage();
 }
 
 const GamePicture* TFormMain::StoneTexture() {

@@ -168,7 +168,7 @@ bool TFormMain::TranslateAccelerators(MSG& msg) {
 }
 
 void TFormMain::FirstShow() {
-    if (!game->FirstShow)
+    if (!game->FirstShowToCome())
         return;
     mediaPlayer.Hold(true);
     const bool boardReady = game->FormShow();
@@ -278,8 +278,8 @@ LRESULT TFormMain::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         ScaleStatusBar();
-        if (game->PictureBitmap)
-            FitWindowToPicture(game->PictureBitmap->Width, game->PictureBitmap->Height);
+        if (game->Picture())
+            FitWindowToPicture(game->Picture()->Width, game->Picture()->Height);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }

@@ -51,7 +51,7 @@ void TFormMain::PaintBoard(HDC dc, const RECT& wanted) {
     if (!IntersectRect(&rect, &wanted, &board))
         return;
     static const GamePicture none;
-    WinCanvas canvas(dc, game->PictureBitmap ? *game->PictureBitmap : none, StoneTexture(), stretchedStone);
+    WinCanvas canvas(dc, game->Picture() ? *game->Picture() : none, StoneTexture(), stretchedStone);
     game->PaintBoard(canvas, ToTRect(rect));
 }
 

@@ -7,6 +7,7 @@
 #include "frontends/qt/gamewindow.h"
 #include "frontends/qt/thumbnailwindow.h"
 #include "frontends/qt/greetingwindow.h"
+#include "game/cardgameprobe.h"
 #include "uitestsupport.h"
 
 #include <QAction>
@@ -50,10 +51,10 @@ QImage ShownBoard(const TFormMain& form) {
 // bevelled picture, BackColor where it is hidden.
 void ExpectBoardShowsArrangement(const TFormMain& form) {
     const QImage board = ShownBoard(form);
-    const QRgb back = colorFromCardValue(form.Game->BackColor).rgb();
-    for (int32_t row = 0; row < form.Game->Puzzle.Rows(); ++row) {
-        for (int32_t col = 0; col < form.Game->Puzzle.Cols(); ++col) {
-            const TTombol& tile = form.Game->Puzzle.Tile(col, row);
+    const QRgb back = colorFromCardValue(CardGameProbe{*form.Game}.BackColor()).rgb();
+    for (int32_t row = 0; row < form.Game->Board().Rows(); ++row) {
+        for (int32_t col = 0; col < form.Game->Board().Cols(); ++col) {
+            const TTombol& tile = form.Game->Board().Tile(col, row);
             if (tile.Number == -1)
                 continue;
             int wrong = 0;
@@ -114,9 +115,9 @@ protected:
         progress = std::make_unique<GreetingWindow>(shell);
         form->SetFormProgress(progress.get());
         form->show();
-        for (int i = 0; i < 100 && (form->Game->FirstShow || form->WaitingForFirstPaint()); ++i)
+        for (int i = 0; i < 100 && (form->Game->FirstShowToCome() || form->WaitingForFirstPaint()); ++i)
             QCoreApplication::processEvents();
-        ASSERT_FALSE(form->Game->FirstShow);
+        ASSERT_FALSE(form->Game->FirstShowToCome());
     }
 
     // Gives a slide under way its beats at once, as its timer would over the next milliseconds,
@@ -135,14 +136,15 @@ protected:
     }
 
     void Click(int32_t col, int32_t row) {
-        const TRect& r = form->Game->Puzzle.Tile(col, row).Dest;
+        const TRect& r = form->Game->Board().Tile(col, row).Dest;
         QTest::mouseClick(form->Board, Qt::LeftButton, {},
                           QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
         FinishSlides();
     }
 
     QString Panel(int i) const { return form->StatusPanels[i]->text(); }
-    std::vector<std::string> Unpacked() const { return TestFolder::list(form->Game->TempDir); }
+    CardGameProbe Probe() const { return {*form->Game}; }
+    std::vector<std::string> Unpacked() const { return TestFolder::list(Probe().TempDir()); }
 
     TestFolder folder;
     std::string tmp;
@@ -163,16 +165,16 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     Start(spec);
 
     // The files sit in a private folder of this run inside TMPDIR.
-    ASSERT_EQ(form->Game->TempDir.rfind(tmp + "/", 0), 0u) << form->Game->TempDir;
+    ASSERT_EQ(Probe().TempDir().rfind(tmp + "/", 0), 0u) << Probe().TempDir();
     struct stat info {};
-    ASSERT_EQ(stat(form->Game->TempDir.c_str(), &info), 0);
+    ASSERT_EQ(stat(Probe().TempDir().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     // The lock tells a later card that this one still runs.
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.jpg", "tilvaro.lock", "tilvaro.mid"}));
-    EXPECT_EQ(std::filesystem::file_size(form->Game->TempDir + "tilvaro.jpg"), spec.picture.size());
-    EXPECT_EQ(form->Game->PictureFile,
-              (BoardPicture{CardPictureKind::Jpeg, form->Game->TempDir + "tilvaro.jpg"}));
-    EXPECT_EQ(form->Game->MusicFile, form->Game->TempDir + "tilvaro.mid");
+    EXPECT_EQ(std::filesystem::file_size(Probe().TempDir() + "tilvaro.jpg"), spec.picture.size());
+    EXPECT_EQ(Probe().PictureFile(),
+              (BoardPicture{CardPictureKind::Jpeg, Probe().TempDir() + "tilvaro.jpg"}));
+    EXPECT_EQ(Probe().MusicFile(), Probe().TempDir() + "tilvaro.mid");
     EXPECT_TRUE(dialogs.shown.empty());
 
     EXPECT_EQ(progress->LabelSender->text(), QString::fromUtf8("José"));
@@ -193,9 +195,9 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(Panel(0), "Elapsed time: 00:00:00");
     EXPECT_EQ(Panel(1), "3 x 4 (12 pieces)");
     EXPECT_EQ(Panel(2), "");
-    EXPECT_EQ(form->Game->TileColor1, 0xFF80FFu);
-    EXPECT_EQ(form->Game->TileColor2, 0xC08080u);
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_EQ(Probe().TileColor1(), 0xFF80FFu);
+    EXPECT_EQ(Probe().TileColor2(), 0xC08080u);
+    EXPECT_TRUE(Probe().Idle());
 
     // The board widget has the picture's size, with the status bar right below it.
     EXPECT_EQ(form->Board->size(), QSize(kWidth, kHeight));
@@ -204,9 +206,9 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
 
     // The picture carries the bevels; the thumbnail, read when it is switched on, does not; the gap
     // shows BackColor (pure blue).
-    EXPECT_EQ(form->Game->ThumbnailBitmap, nullptr);
+    EXPECT_EQ(form->Game->Thumbnail(), nullptr);
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    ASSERT_NE(form->Game->Thumbnail(), nullptr);
     const QImage& thumb = form->ThumbnailImage();
     const QImage& picture = form->PictureImage();
     const auto lighter = [](QRgb c, int by) {
@@ -217,13 +219,13 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(picture.pixel(45, 30), lighter(thumb.pixel(45, 30), 50));
     EXPECT_EQ(picture.pixel(59, 59), lighter(thumb.pixel(59, 59), -100));
     EXPECT_EQ(picture.pixel(45, 45), thumb.pixel(45, 45));
-    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
-    EXPECT_EQ(form->Game->Puzzle.GapRow(), 2);
+    EXPECT_EQ(form->Game->Board().GapCol(), 3);
+    EXPECT_EQ(form->Game->Board().GapRow(), 2);
     EXPECT_EQ(ShownBoard(*form).pixel(100, 80), qRgb(0, 0, 255));
     ExpectBoardShowsArrangement(*form);
 
     // Preparing the picture starts the tune, and the end of the first showing starts it once more.
-    const std::string open = "Open " + form->Game->MusicFile;
+    const std::string open = "Open " + Probe().MusicFile();
     EXPECT_EQ(player->calls, (std::vector<std::string>{open, "Play", open, "Play"}));
 
     // A later showing reads nothing again.
@@ -242,9 +244,9 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     spec.rows = 3;
     Start(spec);
 
-    EXPECT_EQ(form->Game->PictureFile, BoardPicture{});
-    EXPECT_EQ(form->Game->LoadedPicture, BoardPicture{});
-    EXPECT_TRUE(form->Game->MusicFile.empty());
+    EXPECT_EQ(Probe().PictureFile(), BoardPicture{});
+    EXPECT_EQ(Probe().LoadedPicture(), BoardPicture{});
+    EXPECT_TRUE(Probe().MusicFile().empty());
     EXPECT_EQ(Unpacked(), (std::vector<std::string>{"click.wav", "tilvaro.lock"}));
     EXPECT_FALSE(form->MusiconMenu->isEnabled());
     EXPECT_FALSE(form->MusiconMenu->isChecked());
@@ -255,7 +257,7 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
 
     // The offscreen screen is 800 x 800: cell min(800 / 6, 800 / 6) = 133.
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    ASSERT_NE(form->Game->Thumbnail(), nullptr);
     EXPECT_EQ(form->ThumbnailImage().size(), QSize(399, 399));
     const QImage& thumb = form->ThumbnailImage();
     EXPECT_EQ(thumb.pixel(2, 2), qRgb(255, 128, 255));
@@ -274,7 +276,7 @@ TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
     EXPECT_TRUE(dialogs.shown.empty());
 
     dialogs.answers = {MessageAnswer::Yes};
-    const std::string unpackedTo = form->Game->TempDir;
+    const std::string unpackedTo = Probe().TempDir();
     EXPECT_TRUE(form->close());
     EXPECT_FALSE(std::filesystem::exists(unpackedTo));
 }
@@ -289,7 +291,7 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     TPuzzle shadow(0, 0);
     shadow.SetSize(3, 3);
     shadow.SeedRandom(7);
-    form->Game->Puzzle.SeedRandom(7);
+    Probe().Puzzle().SeedRandom(7);
     auto state = [](const TPuzzle& p) {
         std::string s;
         for (int32_t i = 0; i < 9; ++i)
@@ -318,7 +320,7 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     // A click while idle asks first; No leaves the board alone.
     dialogs.answers = {MessageAnswer::No, MessageAnswer::Yes};
     Click(0, 0);
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
     clock.tick = 5000;
     Click(0, 0);
     ASSERT_EQ(dialogs.shown.size(), 2u);
@@ -326,10 +328,10 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
     EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(dialogs.shown[0].buttons, MessageButtons::YesNo);
-    EXPECT_FALSE(form->Game->Idle);
+    EXPECT_FALSE(Probe().Idle());
     EXPECT_TRUE(form->Timer->isActive());
-    EXPECT_TRUE(SameNumbers(form->Game->Puzzle, shadow));
-    EXPECT_FALSE(form->Game->Puzzle.IsSolved());
+    EXPECT_TRUE(SameNumbers(form->Game->Board(), shadow));
+    EXPECT_FALSE(form->Game->Board().IsSolved());
     ExpectBoardShowsArrangement(*form);
     ASSERT_FALSE(path.empty());
 
@@ -351,24 +353,24 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
         if (length == 1) {
             Key(key);
         } else {
-            const int32_t gc = form->Game->Puzzle.GapCol();
-            const int32_t gr = form->Game->Puzzle.GapRow();
+            const int32_t gc = form->Game->Board().GapCol();
+            const int32_t gr = form->Game->Board().GapRow();
             const int32_t dc = key == Qt::Key_Left ? length : key == Qt::Key_Right ? -length : 0;
             const int32_t dr = key == Qt::Key_Up ? length : key == Qt::Key_Down ? -length : 0;
             Click(gc + dc, gr + dr);
         }
         ++slides;
         if (i + 1 < runs.size()) {
-            ASSERT_FALSE(form->Game->Idle) << "solved early at slide " << slides;
+            ASSERT_FALSE(Probe().Idle()) << "solved early at slide " << slides;
         }
     }
     if (runs.size() > 1)
         ExpectBoardShowsArrangement(*form);
 
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
     EXPECT_FALSE(form->Timer->isActive());
     EXPECT_EQ(sounds.files,
-              std::vector<std::string>(static_cast<std::size_t>(slides - 1), form->Game->ClickFile));
+              std::vector<std::string>(static_cast<std::size_t>(slides - 1), Probe().ClickFile()));
     EXPECT_EQ(sounds.events, std::vector<std::string>{"SystemStart"});
     ASSERT_EQ(dialogs.shown.size(), 3u);
     EXPECT_EQ(dialogs.shown[2].text, "Congratulations. You have solved the puzzle in 1 minute 5 seconds ");
@@ -381,7 +383,7 @@ TEST_F(GameWindow, ScrambleIsSeededAndTheSolveReplaysTheInverseMoves) {
 
     // With sounds on the whole picture shows, the home gap included.
     for (int32_t i = 0; i < 9; ++i)
-        EXPECT_TRUE(form->Game->Puzzle.Tile(i % 3, i / 3).Visible);
+        EXPECT_TRUE(form->Game->Board().Tile(i % 3, i / 3).Visible);
     const QImage board = ShownBoard(*form);
     int wrong = 0;
     for (int y = 0; y < kHeight; ++y)
@@ -395,16 +397,16 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
     spec.mode = 3; // 4 x 3: a random gap and one stone
     Start(spec);
     form->SoundonMenu->trigger();
-    EXPECT_FALSE(form->Game->SoundOn);
+    EXPECT_FALSE(Probe().SoundOn());
     EXPECT_FALSE(form->SoundonMenu->isChecked());
 
     int stones = 0;
     for (int32_t i = 0; i < 12; ++i)
-        stones += form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1;
+        stones += form->Game->Board().Tile(i % 4, i / 4).Number == -1;
     EXPECT_EQ(stones, 1);
 
     // One tile out and back in, as a game in progress.
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     struct Way {
         int key, dc, dr, back;
     };
@@ -412,33 +414,33 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
                         {Qt::Key_Right, -1, 0, Qt::Key_Left},
                         {Qt::Key_Up, 0, 1, Qt::Key_Down},
                         {Qt::Key_Down, 0, -1, Qt::Key_Up}};
-    const int32_t gc = form->Game->Puzzle.GapCol();
-    const int32_t gr = form->Game->Puzzle.GapRow();
+    const int32_t gc = form->Game->Board().GapCol();
+    const int32_t gr = form->Game->Board().GapRow();
     const Way* way = nullptr;
     for (const Way& w : ways) {
         const int32_t c = gc + w.dc;
         const int32_t r = gr + w.dr;
-        if (c >= 0 && c < 4 && r >= 0 && r < 3 && form->Game->Puzzle.Tile(c, r).Number > 0) {
+        if (c >= 0 && c < 4 && r >= 0 && r < 3 && form->Game->Board().Tile(c, r).Number > 0) {
             way = &w;
             break;
         }
     }
     ASSERT_NE(way, nullptr);
     Key(way->key);
-    EXPECT_EQ(form->Game->Puzzle.GapCol(), gc + way->dc);
-    EXPECT_FALSE(form->Game->Idle);
+    EXPECT_EQ(form->Game->Board().GapCol(), gc + way->dc);
+    EXPECT_FALSE(Probe().Idle());
     ExpectBoardShowsArrangement(*form);
     Key(way->back);
 
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_TRUE(sounds.events.empty());
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith("Congratulations."));
-    EXPECT_FALSE(form->Game->Puzzle.Tile(gc, gr).Visible);
+    EXPECT_FALSE(form->Game->Board().Tile(gc, gr).Visible);
     int stonesAfter = 0;
     for (int32_t i = 0; i < 12; ++i)
-        stonesAfter += form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1;
+        stonesAfter += form->Game->Board().Tile(i % 4, i / 4).Number == -1;
     EXPECT_EQ(stonesAfter, 1);
     ExpectBoardShowsArrangement(*form);
 }
@@ -449,18 +451,18 @@ TEST_F(GameWindow, SolveWithSoundOffKeepsGapAndStones) {
 TEST_F(GameWindow, HeldArrowKeyRepeatsThatWaitedTooLongAreLetGoButPressesAreKept) {
     Start(PictureCard());
     form->Game->ScrambleMenuClick();
-    ASSERT_FALSE(form->Game->Puzzle.IsSolved());
+    ASSERT_FALSE(form->Game->Board().IsSolved());
     // Back and forth along the gap's row.
-    const bool rightEdge = form->Game->Puzzle.GapCol() == form->Game->Puzzle.Cols() - 1;
+    const bool rightEdge = form->Game->Board().GapCol() == form->Game->Board().Cols() - 1;
     const Qt::Key there = rightEdge ? Qt::Key_Right : Qt::Key_Left;
     const Qt::Key back = rightEdge ? Qt::Key_Left : Qt::Key_Right;
     const auto press = [&](Qt::Key key, uint32_t stamp, bool repeat) {
-        const int32_t gapBefore = form->Game->Puzzle.GapCol();
+        const int32_t gapBefore = form->Game->Board().GapCol();
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
         event.setTimestamp(stamp);
         QCoreApplication::sendEvent(form.get(), &event);
         FinishSlides();
-        return form->Game->Puzzle.GapCol() != gapBefore;
+        return form->Game->Board().GapCol() != gapBefore;
     };
     // A key every 10 ms, handled every 60 ms: each waits 50 ms longer than the one before.
     const auto run = [&](uint32_t from, bool repeats) {
@@ -482,7 +484,7 @@ TEST_F(GameWindow, HeldArrowKeyRepeatsThatWaitedTooLongAreLetGoButPressesAreKept
 
 TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     Start(PictureCard());
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     const QImage before = ShownBoard(*form);
     // Gap bottom-right: Left has no tile to its right, Up none below; a click on a tile off
     // the gap's row and column, and one beside the board, do nothing either.
@@ -491,47 +493,47 @@ TEST_F(GameWindow, SlidesThatCannotMoveChangeNothing) {
     Key(Qt::Key_A);
     Click(0, 0);
     QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(kWidth + 5, 5));
-    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
-    EXPECT_EQ(form->Game->Puzzle.GapRow(), 2);
+    EXPECT_EQ(form->Game->Board().GapCol(), 3);
+    EXPECT_EQ(form->Game->Board().GapRow(), 2);
     EXPECT_EQ(ShownBoard(*form), before);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_EQ(beats, 0);
 
     // Arrow keys while idle are ignored.
-    form->Game->Idle = true;
+    Probe().Idle() = true;
     Key(Qt::Key_Right);
-    EXPECT_EQ(form->Game->Puzzle.GapCol(), 3);
+    EXPECT_EQ(form->Game->Board().GapCol(), 3);
 }
 
 TEST_F(GameWindow, OneAnimatedSlideLeavesTheBoardInTheNewArrangement) {
     Start(PictureCard());
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     // Three tiles of the bottom row slide right at once: 30-pixel tiles, step 2, 15 frames.
     Click(0, 2);
-    EXPECT_EQ(form->Game->Puzzle.GapCol(), 0);
+    EXPECT_EQ(form->Game->Board().GapCol(), 0);
     EXPECT_EQ(beats, 15);
-    EXPECT_EQ(form->Game->Puzzle.Tile(1, 2).Number, 9);
-    EXPECT_EQ(form->Game->Puzzle.Tile(3, 2).Number, 11);
+    EXPECT_EQ(form->Game->Board().Tile(1, 2).Number, 9);
+    EXPECT_EQ(form->Game->Board().Tile(3, 2).Number, 11);
     ExpectBoardShowsArrangement(*form);
     // The cell the line left shows the background colour whole, however the frames passed over it.
     const QImage board = ShownBoard(*form);
-    const TRect& left = form->Game->Puzzle.Tile(0, 2).Dest;
+    const TRect& left = form->Game->Board().Tile(0, 2).Dest;
     for (int y = left.Top; y < left.Bottom; ++y)
         for (int x = left.Left; x < left.Right; ++x)
             ASSERT_EQ(board.pixel(x, y), qRgb(0, 0, 255)) << x << "," << y;
-    EXPECT_EQ(sounds.files, std::vector<std::string>{form->Game->ClickFile});
+    EXPECT_EQ(sounds.files, std::vector<std::string>{Probe().ClickFile()});
 }
 
 TEST_F(GameWindow, EachFrameOfASlideShowsTheLineShiftedOverTheBackground) {
     Start(PictureCard());
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     const QImage picture = form->PictureImage().copy();
     std::vector<QImage> frames;
     // The three tiles of the bottom row slide right toward the gap in the last column, 2 pixels a
     // frame: the screen shows them shifted, the background in the part of the first cell they
     // have left and in the part of the gap they have not reached yet. Each frame is on screen
     // before its beat comes.
-    const TRect& r = form->Game->Puzzle.Tile(0, 2).Dest;
+    const TRect& r = form->Game->Board().Tile(0, 2).Dest;
     QTest::mouseClick(form->Board, Qt::LeftButton, {},
                       QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
     while (form->Game->Sliding()) {
@@ -561,7 +563,7 @@ TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
     Start(PictureCard());
     clock.tick = 0xFFFFF000u; // 4 s before the wrap
     form->Game->ScrambleMenuClick();
-    EXPECT_EQ(form->Game->StartTick, 0xFFFFF000u);
+    EXPECT_EQ(Probe().StartTick(), 0xFFFFF000u);
 
     clock.tick += 10'000;
     form->Game->TimerTimer();
@@ -577,7 +579,7 @@ TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
     clock.tick += 5'000;
     form->Game->TimerTimer();
     EXPECT_EQ(Panel(0), "Elapsed time: 00:00:15");
-    EXPECT_EQ(form->Game->LastSecond, 15u);
+    EXPECT_EQ(Probe().LastSecond(), 15u);
 
     // Same second: nothing is rewritten.
     form->StatusPanels[0]->setText("marker");
@@ -589,14 +591,14 @@ TEST_F(GameWindow, ClockPausesWithoutFocusAndSurvivesTheTickWrap) {
 TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
     Start(PictureCard());
     form->Game->ScrambleMenuClick();
-    ASSERT_FALSE(form->Game->Puzzle.IsSolved());
+    ASSERT_FALSE(form->Game->Board().IsSolved());
     ASSERT_EQ(player->mode, MediaMode::Playing);
     const std::size_t calls = player->calls.size();
 
     form->UnscrambleMenu->trigger();
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
     EXPECT_FALSE(form->Timer->isActive());
-    EXPECT_TRUE(form->Game->Puzzle.IsSolved());
+    EXPECT_TRUE(form->Game->Board().IsSolved());
     EXPECT_EQ(player->calls.size(), calls);
     EXPECT_EQ(Panel(1), "3 x 4 (12 pieces)");
     ExpectBoardShowsArrangement(*form);
@@ -611,7 +613,7 @@ TEST_F(GameWindow, UnscrambleRestoresTheSolvedBoardWithoutRestartingTheTune) {
 TEST_F(GameWindow, BoardAreaIsGreyBeforeTheCardIsRead) {
     form = std::make_unique<TFormMain>(PlatformServices{
         dialogs, sounds, shell, clock, std::make_unique<FakeMediaPlayer>(), folder.file("card"), {}, {}});
-    EXPECT_EQ(form->Game->PictureBitmap, nullptr);
+    EXPECT_EQ(form->Game->Picture(), nullptr);
     EXPECT_EQ(form->Board->size(), QSize(688, 434 - 19));
     const QImage shown = form->Board->grab().toImage();
     EXPECT_EQ(shown.pixel(10, 10) | 0xFF000000u, qRgb(128, 128, 128));
@@ -678,15 +680,15 @@ TEST_F(GameWindow, PicturesThatCannotBeOpenedAreReportedByPath) {
         Start(spec);
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_EQ(dialogs.shown[0].text,
-                  QString::fromStdString("Unable to open " + form->Game->PictureFile.Path + "."));
+                  QString::fromStdString("Unable to open " + Probe().PictureFile().Path + "."));
         EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
         EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
         EXPECT_FALSE(form->ScrambleMenu->isEnabled());
         EXPECT_FALSE(form->UnscrambleMenu->isEnabled());
-        EXPECT_FALSE(form->Game->LoadedPicture.has_value());
-        EXPECT_EQ(form->Game->PictureBitmap, nullptr);
-        EXPECT_EQ(form->Game->ThumbnailBitmap, nullptr);
-        EXPECT_TRUE(form->Game->Idle);
+        EXPECT_FALSE(Probe().LoadedPicture().has_value());
+        EXPECT_EQ(form->Game->Picture(), nullptr);
+        EXPECT_EQ(form->Game->Thumbnail(), nullptr);
+        EXPECT_TRUE(Probe().Idle());
         // The empty board at the work area's size, and the greeting still comes up.
         EXPECT_EQ(ShownBoard(*form).pixel(5, 5), qRgb(0, 0, 255));
         EXPECT_TRUE(progress->isVisible());
@@ -715,16 +717,16 @@ TEST_F(GameWindow, BmpPictureIsReadAsBitmap) {
     spec.pictureIsBmp = true;
     Start(spec);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(form->Game->PictureFile,
-              (BoardPicture{CardPictureKind::Bmp, form->Game->TempDir + "tilvaro.bmp"}));
+    EXPECT_EQ(Probe().PictureFile(),
+              (BoardPicture{CardPictureKind::Bmp, Probe().TempDir() + "tilvaro.bmp"}));
     form->ShowthumbnailMenu->trigger();
-    ASSERT_NE(form->Game->ThumbnailBitmap, nullptr);
+    ASSERT_NE(form->Game->Thumbnail(), nullptr);
     EXPECT_EQ(form->ThumbnailImage().convertToFormat(QImage::Format_RGB888), TestPicture(kWidth, kHeight));
 }
 
 TEST_F(GameWindow, ExitAsksFirstAndYesRemovesEveryUnpackedFile) {
     Start(PictureCard());
-    const std::string unpackedTo = form->Game->TempDir;
+    const std::string unpackedTo = Probe().TempDir();
 
     dialogs.answers = {MessageAnswer::No};
     EXPECT_FALSE(form->close());
@@ -754,7 +756,7 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
     // The end of the tune: mode Stopped, so it starts again from the beginning.
     player->mode = MediaMode::Stopped;
     player->OnNotify();
-    EXPECT_EQ(player->calls, (std::vector<std::string>{"Open " + form->Game->MusicFile, "Play"}));
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"Open " + Probe().MusicFile(), "Play"}));
 
     // A notification while not ready starts nothing.
     player->calls.clear();
@@ -765,7 +767,7 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
 
     // Music off stops, and the stop's own notification does not restart it.
     form->MusiconMenu->trigger();
-    EXPECT_FALSE(form->Game->MusicOn);
+    EXPECT_FALSE(Probe().MusicOn());
     EXPECT_FALSE(form->MusiconMenu->isChecked());
     EXPECT_EQ(player->calls, std::vector<std::string>{"Stop"});
     player->OnNotify();
@@ -775,12 +777,12 @@ TEST_F(GameWindow, MusicLoopsStopsAndRestartsFromTheMenu) {
     form->MusiconMenu->trigger();
     EXPECT_TRUE(form->MusiconMenu->isChecked());
     EXPECT_EQ(player->calls.back(), "Play");
-    EXPECT_EQ(player->calls[1], "Open " + form->Game->MusicFile);
+    EXPECT_EQ(player->calls[1], "Open " + Probe().MusicFile());
 
     // Sound off silences the click but leaves the tune alone.
     form->SoundonMenu->trigger();
     const std::size_t calls = player->calls.size();
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     Key(Qt::Key_Right);
     EXPECT_TRUE(sounds.files.empty());
     EXPECT_EQ(player->calls.size(), calls);
@@ -799,7 +801,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     progress = std::make_unique<GreetingWindow>(shell);
     form->SetFormProgress(progress.get());
     form->show();
-    for (int i = 0; i < 100 && (form->Game->FirstShow || form->WaitingForFirstPaint()); ++i)
+    for (int i = 0; i < 100 && (form->Game->FirstShowToCome() || form->WaitingForFirstPaint()); ++i)
         QCoreApplication::processEvents();
     // Silent: the failed open is dropped, music stays on and checked.
     EXPECT_TRUE(dialogs.shown.empty());
@@ -813,7 +815,7 @@ TEST_F(GameWindow, MusicOffWithNoDeviceOpenReachesTheErrorDisplay) {
     EXPECT_EQ(dialogs.shown[0].text, "No MCI device open.");
     EXPECT_EQ(dialogs.shown[0].title, "Tilvaro");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Error);
-    EXPECT_FALSE(form->Game->MusicOn);
+    EXPECT_FALSE(Probe().MusicOn());
     EXPECT_FALSE(form->MusiconMenu->isChecked());
 }
 
@@ -823,8 +825,8 @@ TEST_F(GameWindow, ThumbnailFollowsThePictureAndTheMenu) {
     ASSERT_NE(form->OrgWindow, nullptr);
     EXPECT_TRUE(form->ShowthumbnailMenu->isChecked());
     const auto showsTheGamesThumbnail = [&] {
-        return form->OrgWindow->Picture() != nullptr && form->Game->ThumbnailBitmap != nullptr &&
-               form->OrgWindow->Picture()->constBits() == form->Game->ThumbnailBitmap->Pixels.data();
+        return form->OrgWindow->Picture() != nullptr && form->Game->Thumbnail() != nullptr &&
+               form->OrgWindow->Picture()->constBits() == form->Game->Thumbnail()->Pixels.data();
     };
     EXPECT_TRUE(showsTheGamesThumbnail());
 
@@ -884,14 +886,14 @@ TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
     Start(spec);
     std::vector<std::pair<int32_t, int32_t>> stones;
     for (int32_t i = 0; i < 12; ++i)
-        if (form->Game->Puzzle.Tile(i % 4, i / 4).Number == -1)
+        if (form->Game->Board().Tile(i % 4, i / 4).Number == -1)
             stones.emplace_back(i % 4, i / 4);
     ASSERT_EQ(stones.size(), 1u);
-    const int32_t gc = form->Game->Puzzle.GapCol();
-    const int32_t gr = form->Game->Puzzle.GapRow();
+    const int32_t gc = form->Game->Board().GapCol();
+    const int32_t gr = form->Game->Board().GapRow();
 
     // One tile out and back in with sounds on: the solve numbers every cell to show the whole picture.
-    form->Game->Idle = false;
+    Probe().Idle() = false;
     const int keys[][2] = {{Qt::Key_Left, Qt::Key_Right},
                            {Qt::Key_Right, Qt::Key_Left},
                            {Qt::Key_Up, Qt::Key_Down},
@@ -899,22 +901,22 @@ TEST_F(GameWindow, ScrambleAfterAWholePictureSolveStartsFromTheLaidOutBoard) {
     bool solved = false;
     for (const auto& k : keys) {
         Key(k[0]);
-        if (form->Game->Puzzle.GapCol() == gc && form->Game->Puzzle.GapRow() == gr)
+        if (form->Game->Board().GapCol() == gc && form->Game->Board().GapRow() == gr)
             continue;
         Key(k[1]);
         solved = true;
         break;
     }
     ASSERT_TRUE(solved);
-    ASSERT_TRUE(form->Game->Idle);
-    ASSERT_EQ(form->Game->Puzzle.Tile(gc, gr).Number, gr * 4 + gc + 1);
+    ASSERT_TRUE(Probe().Idle());
+    ASSERT_EQ(form->Game->Board().Tile(gc, gr).Number, gr * 4 + gc + 1);
 
     for (int round = 0; round < 2; ++round) {
         form->ScrambleMenu->trigger();
         int gaps = 0;
         std::vector<std::pair<int32_t, int32_t>> stonesNow;
         for (int32_t i = 0; i < 12; ++i) {
-            const TTombol& tile = form->Game->Puzzle.Tile(i % 4, i / 4);
+            const TTombol& tile = form->Game->Board().Tile(i % 4, i / 4);
             gaps += tile.Number == 0;
             if (tile.Number == -1)
                 stonesNow.emplace_back(i % 4, i / 4);
@@ -936,7 +938,7 @@ TEST_F(GameWindow, ClickOnABoardWithoutPictureAsksNothing) {
     dialogs.answers.push_back(MessageAnswer::Yes);
     QTest::mouseClick(form->Board, Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
     Key(Qt::Key_Left);
-    EXPECT_TRUE(form->Game->Idle);
+    EXPECT_TRUE(Probe().Idle());
 }
