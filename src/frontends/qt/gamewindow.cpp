@@ -160,6 +160,11 @@ void TFormMain::KeepOnWorkArea() {
         else if (windowHandle() != nullptr)
             windowHandle()->removeEventFilter(this);
     }
+    // The exposure usually brings the frame; the watch covers a frame told later still.
+    if (waitForFrame)
+        frameWatch.Start();
+    else
+        frameWatch.Stop();
     if (LiesOutsideWorkArea(ToTRect(screen->availableGeometry()), ToTRect(outer)))
         CentreOnDesktop();
 }

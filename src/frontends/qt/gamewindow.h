@@ -4,6 +4,7 @@
 
 #include "game/cardgame.h"
 #include "game/gamefrontend.h"
+#include "frontends/qt/framewatch.h"
 #include "frontends/qt/playerfiles.h"
 
 #include <QImage>
@@ -151,6 +152,7 @@ private:
     QImage thumbnailImage;
     // Placed while the frame's size was unknown: placed again when the window manager tells it.
     bool placedBeforeFrameKnown = false;
+    FrameWatch frameWatch{this, [this] { PlaceAgainOnceTheFrameIsKnown(); }};
     // Shown but not yet exposed: the card is taken at the first exposure.
     bool showWhenExposed = false;
 };

@@ -56,9 +56,14 @@ void ThumbnailWindow::PlaceInWorkAreaCorner() {
     const QSize outer = frameGeometry().size();
     placedFrame = frameMargins(this);
     placedBeforeFrameKnown = placedFrame.isNull();
-    // The frame is surely known once the framed window is exposed, whatever events came before.
+    // The frame is usually known once the framed window is exposed; the watch covers a frame
+    // told later still.
     if (placedBeforeFrameKnown && windowHandle() != nullptr)
         windowHandle()->installEventFilter(this);
+    if (placedBeforeFrameKnown && isVisible())
+        frameWatch.Start();
+    else
+        frameWatch.Stop();
     const WindowPoint at =
         InWorkAreaCorner(TRect{area.x(), area.y(), area.x() + area.width(), area.y() + area.height()},
                          outer.width(), outer.height());

@@ -1,6 +1,8 @@
 // The thumbnail window: the whole unbevelled picture, stretched to the window, on top.
 #pragma once
 
+#include "frontends/qt/framewatch.h"
+
 #include <QMargins>
 #include <QWidget>
 #include <functional>
@@ -35,5 +37,6 @@ private:
     // window is on screen.
     QMargins placedFrame;
     bool placedBeforeFrameKnown = false;
+    FrameWatch frameWatch{this, [this] { PlaceAgainWhenTheFrameArrives(); }};
     std::function<void()> onCloseBox;
 };
