@@ -4,6 +4,8 @@
 // reads any card, from the end.
 #pragma once
 
+#include "card/base64.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -34,7 +36,3 @@ struct WebPage {
 // Finds the card in a page; a page without the element, or whose card does not start with the
 // player's mark, is refused.
 WebPage readWebPage(std::string_view page);
-
-std::string base64Encode(const uint8_t* data, std::size_t size);
-// nullopt when text holds anything but base64 (white space is skipped).
-std::optional<std::vector<uint8_t>> base64Decode(std::string_view text);

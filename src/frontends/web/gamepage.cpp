@@ -44,14 +44,20 @@ void GamePage::Paint(const TRect& wanted) {
                      std::min(frame.Height(), wanted.Bottom)};
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return;
-    frame.DrawFrom(game->PictureBitmap.get(), stone ? &*stone : nullptr);
+    frame.DrawFrom(game->Picture(), stone ? &*stone : nullptr);
     game->PaintBoard(frame, rect);
     js_board_put(frame.Pixels(), frame.Width(), frame.Height(), rect.Left, rect.Top, rect.Width(),
                  rect.Height());
 }
 
 void GamePage::PaintAll() {
+    wholeBoardDue = false;
     Paint(TRect{0, 0, frame.Width(), frame.Height()});
+}
+
+void GamePage::PaintIfDue() {
+    if (wholeBoardDue)
+        PaintAll();
 }
 
 bool GamePage::Close() {
@@ -62,6 +68,7 @@ bool GamePage::Close() {
 }
 
 void GamePage::InvalidateBoard() {
+    wholeBoardDue = true;
     js_board_invalidate();
 }
 
@@ -71,7 +78,9 @@ void GamePage::RepaintBoardNow(const TRect& rect) {
 
 void GamePage::FitWindowToPicture(int32_t width, int32_t height) {
     frame.Resize(width, height);
+    // A canvas given a size is cleared: the board is painted again whole.
     js_board_size(width, height);
+    InvalidateBoard();
 }
 
 void GamePage::KeepOnWorkArea() {}
@@ -167,7 +176,9 @@ std::optional<GamePicture> GamePage::ReadPicture(const std::string& path, CardPi
     struct stat unpacked {};
     if (::stat(path.c_str(), &unpacked) != 0)
         return std::nullopt;
-    return files.DecodedPicture();
+    if (!files.HoldsDecodedPicture())
+        js_hand_over_picture_again();
+    return files.TakeDecodedPicture();
 }
 
 GamePicture GamePage::DrawNumericPicture(const NumericPicture& numbers) {

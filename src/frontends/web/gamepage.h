@@ -31,6 +31,8 @@ public:
     // Paints rect of the board through the game and hands it to the canvas.
     void Paint(const TRect& rect);
     void PaintAll();
+    // The whole board, when the game has asked for it since it was last painted whole.
+    void PaintIfDue();
     // The window's close, asked by the page or by the game: true when the page may end the game.
     bool Close();
 
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<CardGame> game;
     BoardFrame frame;
     std::optional<GamePicture> stone;
+    // The game asked for the whole board, and the page has not painted it since.
+    bool wholeBoardDue = false;
     std::vector<uint8_t> thumbnailPixels;
     // The menu items' states as the game set them, by command.
     bool menuEnabled[7] = {true, true, true, true, true, true, true};

@@ -1,16 +1,22 @@
 // The browser card's entry points: the calls pagelibrary.js makes into the game. The page starts
 // by handing over the card it carries, has the card's picture and the stone texture decoded by the
 // browser, then starts the game; from then on every event of the page comes here.
+#include "card/base64.h"
+#include "card/picturebounds.h"
 #include "game/gametexts.h"
 #include "gamepage.h"
 #include "pagelibrary.h"
 #include "pagetexts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <emscripten.h>
 #include <exception>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -21,16 +27,20 @@ std::unique_ptr<GamePage> page;
 std::string window;
 std::vector<uint8_t> stoneBytes;
 
-GamePicture PictureFromRgba(const uint8_t* rgba, int32_t width, int32_t height) {
-    GamePicture picture{width, height, {}};
-    picture.Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    for (std::size_t i = 0; i + 3 < picture.Pixels.size(); i += 4) {
-        picture.Pixels[i] = rgba[i + 2];
-        picture.Pixels[i + 1] = rgba[i + 1];
-        picture.Pixels[i + 2] = rgba[i];
-        picture.Pixels[i + 3] = 0;
+// The pictures the browser is decoding: the card's (0) and the stone texture (1). The page writes
+// the decoded pixels straight into them.
+std::optional<GamePicture> decoding[2];
+
+// The browser gives RGBA; the game keeps blue, green, red and an unused byte.
+void RgbaToGameOrder(GamePicture& picture) {
+    uint8_t* p = picture.Pixels.data();
+    uint8_t* const end = p + picture.Pixels.size();
+    for (; p != end; p += 4) {
+        const uint8_t red = p[0];
+        p[0] = p[2];
+        p[2] = red;
+        p[3] = 0;
     }
-    return picture;
 }
 
 // What escapes the game's rules is the application's own error, shown as on the desktop; the page
@@ -54,14 +64,18 @@ EMSCRIPTEN_KEEPALIVE const char* tv_window() {
     return window.c_str();
 }
 
-// The card's bytes, as the page carries them: written where the card reader reads them, then read.
-EMSCRIPTEN_KEEPALIVE void tv_load_card(const uint8_t* bytes, std::size_t size) {
+// The card as the page carries it, in base64 (ASCII; length bytes at text): decoded, written where
+// the card reader reads it, then read. Text that is not base64 leaves no card to read.
+EMSCRIPTEN_KEEPALIVE void tv_load_card(const char* text, std::size_t length) {
     page = std::make_unique<GamePage>();
-    if (std::FILE* file = std::fopen(kPageCardPath, "wb")) {
-        const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-        std::fclose(file);
-        if (!written)
-            std::remove(kPageCardPath);
+    const std::optional<std::vector<uint8_t>> bytes = base64Decode(std::string_view(text, length));
+    if (bytes) {
+        if (std::FILE* file = std::fopen(kPageCardPath, "wb")) {
+            const bool written = bytes->empty() || std::fwrite(bytes->data(), 1, bytes->size(), file) == bytes->size();
+            std::fclose(file);
+            if (!written)
+                std::remove(kPageCardPath);
+        }
     }
     page->Files().ReadAhead();
 }
@@ -100,12 +114,31 @@ EMSCRIPTEN_KEEPALIVE std::size_t tv_stone_size() {
     return stoneBytes.size();
 }
 
-// Decoded pixels (RGBA) for the card's picture (which 0) or the stone texture (1); null pixels:
-// the browser could not decode it.
-EMSCRIPTEN_KEEPALIVE void tv_decoded(int which, const uint8_t* rgba, int32_t width, int32_t height) {
-    std::optional<GamePicture> picture;
-    if (rgba != nullptr && width > 0 && height > 0)
-        picture = PictureFromRgba(rgba, width, height);
+// Room for the decoded pixels (RGBA, width x height) of the card's picture (which 0) or the stone
+// texture (1), where the page writes them; null for a size beyond the player's bounds.
+EMSCRIPTEN_KEEPALIVE uint8_t* tv_decoded_pixels(int which, int32_t width, int32_t height) {
+    std::optional<GamePicture>& picture = decoding[which == 0 ? 0 : 1];
+    picture.reset();
+    if (!PictureWithinBounds(static_cast<uint64_t>(std::max(0, width)), static_cast<uint64_t>(std::max(0, height))))
+        return nullptr;
+    try {
+        picture = GamePicture{width, height, {}};
+        picture->Pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    } catch (const std::bad_alloc&) {
+        picture.reset();
+        return nullptr;
+    }
+    return picture->Pixels.data();
+}
+
+// The pixels are written (decoded true), or the browser could not decode the picture.
+EMSCRIPTEN_KEEPALIVE void tv_decoded(int which, int decoded) {
+    std::optional<GamePicture> picture = std::move(decoding[which == 0 ? 0 : 1]);
+    decoding[which == 0 ? 0 : 1].reset();
+    if (!decoded)
+        picture.reset();
+    if (picture)
+        RgbaToGameOrder(*picture);
     if (which == 0)
         page->Files().SetDecodedPicture(std::move(picture));
     else
@@ -123,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE void tv_board_shown() {
 }
 
 EMSCRIPTEN_KEEPALIVE void tv_paint_board() {
-    Guarded([] { page->PaintAll(); });
+    Guarded([] { page->PaintIfDue(); });
 }
 
 EMSCRIPTEN_KEEPALIVE void tv_key(int arrow, uint32_t pressed, int repeat) {

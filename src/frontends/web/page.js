@@ -620,22 +620,23 @@ var tilvaroPage = (function () {
     const canvas = document.createElement('canvas');
     canvas.width = source.width;
     canvas.height = source.height;
-    const context = canvas.getContext('2d');
+    // Read back at once: a canvas kept in the page's own memory draws and gives its pixels fastest.
+    const context = canvas.getContext('2d', { willReadFrequently: true });
     context.drawImage(source, 0, 0);
-    return { rgba: context.getImageData(0, 0, source.width, source.height).data, width: source.width, height: source.height };
+    if (source.close) source.close();
+    return { rgba: context.getImageData(0, 0, canvas.width, canvas.height).data, width: canvas.width, height: canvas.height };
   }
 
-  async function decodeInto(which, pointer, size, type) {
-    const decoded = pointer ? await decodePicture(HEAPU8.slice(pointer, pointer + size), type) : null;
-    if (!decoded) {
-      Module._tv_decoded(which, 0, 0, 0);
-      return;
-    }
-    const at = Module._malloc(decoded.rgba.length);
-    HEAPU8.set(decoded.rgba, at);
-    Module._tv_decoded(which, at, decoded.width, decoded.height);
-    Module._free(at);
+  // The pixels go straight into the game's picture; memory the game may grow is looked up after the
+  // call that sizes it.
+  function handOver(which, decoded) {
+    const at = decoded ? Module._tv_decoded_pixels(which, decoded.width, decoded.height) : 0;
+    if (at) HEAPU8.set(decoded.rgba, at);
+    Module._tv_decoded(which, at ? 1 : 0);
   }
+
+  // The card's picture as the browser gave it, for the game's second reading of it.
+  let decodedPicture = null;
 
   function drawNumbers(numbers, width, height) {
     const canvas = document.createElement('canvas');
@@ -765,14 +766,23 @@ var tilvaroPage = (function () {
   async function start() {
     layout = JSON.parse(UTF8ToString(Module._tv_window()));
     buildWindow();
-    const card = base64Bytes(document.getElementById('tilvaro-card').textContent);
-    const at = Module._malloc(Math.max(1, card.length));
-    HEAPU8.set(card, at);
-    Module._tv_load_card(at, card.length);
+    // The game reads the card's base64 itself; as UTF-8 it takes at most three bytes a character.
+    const text = document.getElementById('tilvaro-card').textContent;
+    const room = text.length * 3 + 1;
+    const at = Module._malloc(room);
+    const encoded = new TextEncoder().encodeInto(text, HEAPU8.subarray(at, at + room));
+    Module._tv_load_card(at, encoded.written);
     Module._free(at);
-    await decodeInto(0, Module._tv_picture_bytes(), Module._tv_picture_size(),
-      Module._tv_picture_is_bmp() ? 'image/bmp' : 'image/jpeg');
-    await decodeInto(1, Module._tv_stone_bytes(), Module._tv_stone_size(), 'image/bmp');
+    // The picture and the stone texture are decoded side by side.
+    const picture = Module._tv_picture_bytes();
+    const stone = Module._tv_stone_bytes();
+    const decoded = await Promise.all([
+      picture ? decodePicture(HEAPU8.slice(picture, picture + Module._tv_picture_size()),
+        Module._tv_picture_is_bmp() ? 'image/bmp' : 'image/jpeg') : null,
+      stone ? decodePicture(HEAPU8.slice(stone, stone + Module._tv_stone_size()), 'image/bmp') : null]);
+    decodedPicture = decoded[0];
+    handOver(0, decodedPicture);
+    handOver(1, decoded[1]);
     document.addEventListener('keydown', keyDown);
     document.addEventListener('pointerdown', unlockAudio, true);
     document.addEventListener('visibilitychange', updateFocus);
@@ -817,6 +827,7 @@ var tilvaroPage = (function () {
     showMessage,
     greetingTexts: (texts) => { greetingTexts = texts; fillGreetingTexts(); },
     showGreeting,
+    handOverPictureAgain: () => handOver(0, decodedPicture),
     thumbnail: showThumbnail, hideThumbnail, showAbout, closeWindow, drawNumbers, playWave, playEvent, tune,
   };
 })();

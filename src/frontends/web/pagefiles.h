@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 // Where the page's card is put for the card reader, in the page's own memory.
 inline constexpr const char* kPageCardPath = "/card";
@@ -17,10 +18,12 @@ public:
     // decoded by the browser, which does it asynchronously.
     void ReadAhead();
     const CardRead& Ahead() const { return card; }
-    // The card's picture as the browser decoded it, kept for every reading of it (the thumbnail
-    // reads it again); nullopt when it did not decode.
+    // The card's picture as the browser decoded it, until the game takes it; nullopt when it did
+    // not decode, or when it has been taken. The page keeps the browser's pixels and hands them over
+    // again for a second reading (the thumbnail's), so the game's memory holds no spare copy.
     void SetDecodedPicture(std::optional<GamePicture> picture) { decoded = std::move(picture); }
-    const std::optional<GamePicture>& DecodedPicture() const { return decoded; }
+    std::optional<GamePicture> TakeDecodedPicture() { return std::exchange(decoded, std::nullopt); }
+    bool HoldsDecodedPicture() const { return decoded.has_value(); }
 
     CardRead ReadCard() override;
     std::string CreatePrivateFolder() override;

@@ -28,6 +28,8 @@ void js_thumbnail(int show, const uint8_t* pixels, int32_t width, int32_t height
 void js_hide_thumbnail();
 void js_show_about();
 void js_close_window();
+// The card's picture as the browser decoded it, handed to the game once more (tv_decoded).
+void js_hand_over_picture_again();
 // Draws the numbered squares described into pixels (RGBA, width × height).
 void js_draw_numbers(const char* description, uint8_t* pixels, int32_t width, int32_t height);
 void js_play_wave(const char* name, const uint8_t* bytes, std::size_t size);

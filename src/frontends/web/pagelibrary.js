@@ -28,6 +28,7 @@ mergeInto(LibraryManager.library, {
   js_hide_thumbnail: function () { Module.tilvaroPage.hideThumbnail(); },
   js_show_about: function () { Module.tilvaroPage.showAbout(); },
   js_close_window: function () { Module.tilvaroPage.closeWindow(); },
+  js_hand_over_picture_again: function () { Module.tilvaroPage.handOverPictureAgain(); },
   js_draw_numbers: function (description, pixels, width, height) {
     const rgba = Module.tilvaroPage.drawNumbers(JSON.parse(UTF8ToString(description)), width, height);
     HEAPU8.set(rgba, pixels);
