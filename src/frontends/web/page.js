@@ -764,8 +764,6 @@ var tilvaroPage = (function () {
   }
 
   async function start() {
-    layout = JSON.parse(UTF8ToString(Module._tv_window()));
-    buildWindow();
     // The game reads the card's base64 itself; as UTF-8 it takes at most three bytes a character.
     const text = document.getElementById('tilvaro-card').textContent;
     const room = text.length * 3 + 1;
@@ -773,13 +771,16 @@ var tilvaroPage = (function () {
     const encoded = new TextEncoder().encodeInto(text, HEAPU8.subarray(at, at + room));
     Module._tv_load_card(at, encoded.written);
     Module._free(at);
-    // The picture and the stone texture are decoded side by side.
+    // The picture and the stone texture are decoded side by side, while the window is built.
     const picture = Module._tv_picture_bytes();
     const stone = Module._tv_stone_bytes();
-    const decoded = await Promise.all([
+    const decoding = Promise.all([
       picture ? decodePicture(HEAPU8.slice(picture, picture + Module._tv_picture_size()),
         Module._tv_picture_is_bmp() ? 'image/bmp' : 'image/jpeg') : null,
       stone ? decodePicture(HEAPU8.slice(stone, stone + Module._tv_stone_size()), 'image/bmp') : null]);
+    layout = JSON.parse(UTF8ToString(Module._tv_window()));
+    buildWindow();
+    const decoded = await decoding;
     decodedPicture = decoded[0];
     handOver(0, decodedPicture);
     handOver(1, decoded[1]);
