@@ -396,7 +396,8 @@ def case_windows_scramble_solve_and_click(d):
                 print(f"move {i + 1} was not taken at attempt {attempt + 1}")
         arrangement[:] = want
 
-    # The first move is listened for: the click plays through PlaySound into the sound server.
+    # The first move is listened for: the click plays through the output device the player keeps
+    # open for it, into the sound server.
     loudest = d.loudest_heard(1.0, lambda: send(0, *moves[0]))
     if board() == arrangement:
         print("the first move was not taken; listening again")

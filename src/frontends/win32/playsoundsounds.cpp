@@ -1,4 +1,4 @@
-// Wave sounds through the system's PlaySoundW.
+// Wave sounds through an output device kept open for the click, and the system's PlaySoundW.
 #include "playsoundsounds.h"
 
 #include "widetext.h"
@@ -7,7 +7,12 @@
 #include <mmsystem.h>
 
 void PlaySoundSounds::playFile(const std::string& path) {
-    PlaySoundW(Wide(path).c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    const std::wstring file = Wide(path);
+    if (!held.Holds(file) && file != notHeld && !held.Hold(file))
+        notHeld = file;
+    if (held.Holds(file) && held.Play())
+        return;
+    PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
 }
 
 void PlaySoundSounds::playEvent(const std::string& name) {
