@@ -225,6 +225,8 @@ private:
     std::deque<PendingBox> boxes;
     bool boxShown = false;
     std::deque<PendingInput> pendingInput;
+    // The board has reached the screen once (BoardShown): from then on a new picture starts the tune.
+    bool boardShown = false;
     bool exitAsked = false;
     bool closeConfirmed = false;
     // The exit question is being asked from within FormCloseQuery, which answers for a Yes itself.

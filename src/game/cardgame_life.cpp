@@ -111,6 +111,7 @@ bool CardGame::FormShow() {
 }
 
 void CardGame::BoardShown() {
+    boardShown = true;
     if (HasTune())
         StartMusic();
     // After any box the start-up raised, so the greeting never comes up over it.

@@ -35,7 +35,9 @@ bool CardGame::PreparePicture(const std::optional<BoardPicture>& picture) {
     }
     Idle = true;
     if (ok) {
-        if (MusicOn && mediaPlayer != nullptr && mediaPlayer->Mode() != MediaMode::Playing)
+        // Until the board has first reached the screen the tune waits for it (BoardShown starts
+        // it): starting the synthesizer and its device would compete with the first paint.
+        if (boardShown && MusicOn && mediaPlayer != nullptr && mediaPlayer->Mode() != MediaMode::Playing)
             StartMusic();
         frontEnd.KeepOnWorkArea();
     }

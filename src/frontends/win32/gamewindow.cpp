@@ -170,9 +170,7 @@ bool TFormMain::TranslateAccelerators(MSG& msg) {
 void TFormMain::FirstShow() {
     if (!game->FirstShowToCome())
         return;
-    mediaPlayer.Hold(true);
     const bool boardReady = game->FormShow();
-    mediaPlayer.Hold(false);
     // A card that ended without a board keeps no decoded picture.
     files.TakeDecodedPicture();
     if (!boardReady)

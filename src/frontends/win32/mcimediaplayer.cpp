@@ -24,8 +24,6 @@ void MciMediaPlayer::RequireDevice() const {
 
 void MciMediaPlayer::Open() {
     Close();
-    if (held)
-        return;
     const std::wstring file = Wide(FileName);
     // No device type: MCI picks the device by the file's extension (".mid": the sequencer).
     MCI_OPEN_PARMSW open{};
@@ -38,8 +36,6 @@ void MciMediaPlayer::Open() {
 }
 
 void MciMediaPlayer::Play() {
-    if (held)
-        return;
     RequireDevice();
     // A play that would start at the end of the tune starts from its beginning instead.
     MCI_STATUS_PARMS position{};

@@ -18,10 +18,6 @@ public:
     void SetNotifyWindow(HWND window) { notifyWindow = window; }
     // The window thread's share of a notification: calls OnNotify.
     void Notified();
-    // While held, the device is left alone: an opening or a play asked for meanwhile is only noted,
-    // and the mode reads not ready. The game starts the tune again once its board is on screen, so
-    // the start-up's first opening of the sequencer need not hold the board back.
-    void Hold(bool held) { this->held = held; }
 
     void Open() override;
     void Play() override;
@@ -35,5 +31,4 @@ private:
 
     HWND notifyWindow = nullptr;
     MCIDEVICEID device = 0;
-    bool held = false;
 };

@@ -224,9 +224,9 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     EXPECT_EQ(ShownBoard(*form).pixel(100, 80), qRgb(0, 0, 255));
     ExpectBoardShowsArrangement(*form);
 
-    // Preparing the picture starts the tune, and the end of the first showing starts it once more.
+    // The tune starts once, when the board has first reached the screen, never while it is painted.
     const std::string open = "Open " + Probe().MusicFile();
-    EXPECT_EQ(player->calls, (std::vector<std::string>{open, "Play", open, "Play"}));
+    EXPECT_EQ(player->calls, (std::vector<std::string>{open, "Play"}));
 
     // A later showing reads nothing again.
     progress->hide();
@@ -234,7 +234,7 @@ TEST_F(GameWindow, StartUpUnpacksTheCardAndShowsTheSolvedBoard) {
     form->show();
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress->isVisible());
-    EXPECT_EQ(player->calls.size(), 4u);
+    EXPECT_EQ(player->calls.size(), 2u);
 }
 
 TEST_F(GameWindow, CardWithoutPictureOrTunePlaysNumbersAndKeepsMusicOff) {
