@@ -72,7 +72,7 @@ CardRead WinFiles::ReadCard() {
         decodedPicture = std::move(read.picture);
         return std::move(read.card);
     }
-    return ReadCardAt(cardPath.empty() ? ProgramPath() : cardPath);
+    return ReadCardFile(cardPath.empty() ? ProgramPath() : cardPath).card;
 }
 
 std::optional<GamePicture> WinFiles::TakeDecodedPicture() {

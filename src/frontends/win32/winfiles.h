@@ -2,7 +2,7 @@
 // under the user's temporary folder, and removing what was unpacked.
 #pragma once
 
-#include "cardahead.h"
+#include "game/cardread.h"
 #include "game/gamefiles.h"
 
 #include <future>

@@ -1,9 +1,10 @@
 // The Windows program: a game window for the card at the end of this very file, and its greeting.
-#include "cardahead.h"
+#include "game/cardread.h"
 #include "game/gametexts.h"
 #include "gamewindow.h"
 #include "licences.h"
 #include "playermark.h"
+#include "wicpicture.h"
 #include "widetext.h"
 #include "winfiles.h"
 
@@ -27,7 +28,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         return 1;
     }
     // The card is read and its picture decoded on a thread of its own while the window is built.
-    std::future<CardAhead> ahead = std::async(std::launch::async, ReadCardAhead, WinFiles::ProgramPath());
+    std::future<CardAhead> ahead = std::async(std::launch::async, [path = WinFiles::ProgramPath()] {
+        return ReadCardFile(path, DecodeWindowsPicture);
+    });
     // The picture decoders are COM objects; this thread is the window thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
