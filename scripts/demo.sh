@@ -30,7 +30,8 @@ seconds=${DEMO_SECONDS:-6}
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill "${card:-}" "${wm:-}" "$xvfb" 2>/dev/null || true' EXIT
+# The card ends first, while its display is still there to say goodbye to; then the display.
+trap 'kill "${card:-}" 2>/dev/null; wait "${card:-}" 2>/dev/null; kill "${wm:-}" "$xvfb" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 DISPLAY=$display openbox >/dev/null 2>&1 &
 wm=$!
